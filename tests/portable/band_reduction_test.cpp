@@ -1,0 +1,198 @@
+// The band reduction against hand-worked figures and against an independent model.
+#include "band_reduction.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Levels = std::array<int, BandCount>;
+
+// The band table as published for the display program: first and last bin read, gain.
+struct BandRow {
+    int first, last, gain;
+};
+constexpr BandRow PublishedBands[BandCount] = {
+    {0, 2, 9},       {2, 4, 11},      {4, 6, 12},      {6, 8, 13},      {8, 10, 20},
+    {12, 14, 23},    {18, 20, 28},    {24, 26, 36},    {37, 39, 52},    {57, 59, 60},
+    {77, 79, 70},    {115, 117, 90},  {155, 157, 110}, {194, 196, 140}, {234, 236, 140},
+    {273, 275, 150}, {312, 314, 150}, {351, 353, 150}, {390, 392, 150}, {429, 431, 160},
+};
+
+struct Frame {
+    SpectrumFrame bins{};
+};
+
+Levels Reduce(const Frame& f, std::uint8_t poison = 0xA5) {
+    BandLevels out;
+    std::memset(out, poison, sizeof out); // the reduction must not depend on what was there
+    ReduceSpectrum(f.bins, out);
+    Levels levels{};
+    std::copy(std::begin(out), std::end(out), levels.begin());
+    return levels;
+}
+
+Levels OnlyBands(std::initializer_list<std::pair<int, int>> bandLevel) {
+    Levels l{};
+    for (auto [band, level] : bandLevel)
+        l[band] = level;
+    return l;
+}
+
+// ---- hand-worked frames -------------------------------------------------------------------
+
+struct Bin {
+    int channel, bin, value;
+};
+struct HandCase {
+    const char* name;
+    std::vector<Bin> bins; // everything else is `fill`
+    int fill;
+    Levels expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const HandCase& c) {
+    return os << c.name;
+}
+
+const Levels GainTable = {9,  11, 12,  13,  20,  23,  28,  36,  52,  60,
+                          70, 90, 110, 140, 140, 150, 150, 150, 150, 160};
+
+const HandCase HandCases[] = {
+    {"Silence", {}, 0, {}},
+    {"EveryBinTenGivesTheGainTable", {}, 10, GainTable},
+    {"EveryBinFullScale", {}, 255, {229, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                    255, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
+    // Divide by 3 first: 5 / 3 = 1, 1 * 9 = 9, 9 / 10 = 0 (multiplying first would give 1).
+    {"Band0SumFiveTruncatesToZero", {{0, 0, 5}}, 0, {}},
+    {"Band19SumTwo", {{0, 430, 2}}, 0, {}},
+    {"Band19SumThree", {{0, 430, 3}}, 0, OnlyBands({{19, 16}})},
+    {"Band19SumFive", {{0, 429, 2}, {0, 431, 3}}, 0, OnlyBands({{19, 16}})},
+    {"Band19SumSix", {{1, 430, 6}}, 0, OnlyBands({{19, 32}})},
+    // Per band the louder channel wins: band 0 takes 18 of channel 0 over 12, band 1 sees
+    // only bin 2 (9 against 4).
+    {"LargerChannelWinsPerBand",
+     {{0, 0, 3}, {0, 1, 6}, {0, 2, 9}, {1, 0, 4}, {1, 1, 4}, {1, 2, 4}},
+     0,
+     OnlyBands({{0, 5}, {1, 3}})},
+    {"ChannelOneLouder", {{1, 429, 10}, {1, 430, 10}, {1, 431, 10}}, 0, OnlyBands({{19, 160}})},
+    {"ChannelsTied", {{0, 38, 9}, {1, 37, 4}, {1, 39, 5}}, 0, OnlyBands({{8, 52 * 3 / 10}})},
+    {"SharedEdgeBinCountsInTwoBands", {{0, 2, 30}}, 0, OnlyBands({{0, 9}, {1, 11}})},
+    {"EdgeBinsFourSixEight",
+     {{1, 4, 30}, {1, 6, 30}, {1, 8, 30}},
+     0,
+     OnlyBands({{1, 11}, {2, 24}, {3, 26}, {4, 20}})},
+    {"IgnoredBinsElevenAndFiveHundred",
+     {{0, 11, 255}, {1, 11, 255}, {0, 500, 255}, {1, 500, 255}},
+     0,
+     {}},
+    // 696 / 3 = 232, * 11 = 2552, / 10 = 255: the largest level that needs no holding.
+    {"Band1ExactlyFullScale",
+     {{0, 2, 232}, {0, 3, 232}, {0, 4, 232}},
+     0,
+     OnlyBands({{0, 69}, {1, 255}, {2, 92}})},
+    // 699 / 3 = 233, * 11 = 2563, / 10 = 256: held at 255, not wrapped to 0.
+    {"Band1OneAboveFullScaleIsHeld",
+     {{1, 2, 233}, {1, 3, 233}, {1, 4, 233}},
+     0,
+     OnlyBands({{0, 69}, {1, 255}, {2, 92}})},
+    // Band 19's largest level, 765 / 3 * 160 / 10 = 4080, is held too (4080 mod 256 = 240).
+    {"Band19LargestLevelIsHeld",
+     {{0, 429, 255}, {0, 430, 255}, {0, 431, 255}},
+     0,
+     OnlyBands({{19, 255}})},
+};
+
+class HandWorked : public testing::TestWithParam<HandCase> {};
+
+TEST_P(HandWorked, Levels) {
+    const HandCase& c = GetParam();
+    Frame f;
+    std::memset(f.bins, c.fill, sizeof f.bins);
+    for (const Bin& b : c.bins)
+        f.bins[b.channel][b.bin] = static_cast<std::uint8_t>(b.value);
+    EXPECT_EQ(Reduce(f), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(BandReduction, HandWorked, testing::ValuesIn(HandCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the windows -------------------------------------------------------------------------
+
+TEST(BandReduction, TablesAreThePublishedOnes) {
+    for (std::size_t b = 0; b < BandCount; ++b) {
+        EXPECT_EQ(BandCentreBins[b], PublishedBands[b].first + 1) << "band " << b;
+        EXPECT_EQ(BandGains[b], PublishedBands[b].gain) << "band " << b;
+    }
+}
+
+// A single bin of 30 (S = 30, so S / 3 * gain / 10 = gain) lights exactly the bands whose
+// window holds it, in either channel; every other bin of the frame is ignored.
+TEST(BandReduction, EachBinLightsExactlyTheBandsWhoseWindowHoldsIt) {
+    for (int channel = 0; channel < 2; ++channel) {
+        for (int bin = 0; bin < static_cast<int>(SpectrumWidth); ++bin) {
+            Frame f;
+            f.bins[channel][bin] = 30;
+            Levels expected{};
+            for (std::size_t b = 0; b < BandCount; ++b)
+                if (bin >= PublishedBands[b].first && bin <= PublishedBands[b].last)
+                    expected[b] = PublishedBands[b].gain;
+            ASSERT_EQ(Reduce(f), expected) << "channel " << channel << ", bin " << bin;
+        }
+    }
+}
+
+// ---- differential run against a plain model ----------------------------------------------
+
+Levels Model(const Frame& f) {
+    Levels out{};
+    for (std::size_t b = 0; b < BandCount; ++b) {
+        int sums[2] = {0, 0};
+        for (int c = 0; c < 2; ++c)
+            for (int i = PublishedBands[b].first; i <= PublishedBands[b].last; ++i)
+                sums[c] += f.bins[c][i];
+        const int s = std::max(sums[0], sums[1]);
+        out[b] = std::min(255, (s / 3) * PublishedBands[b].gain / 10);
+    }
+    return out;
+}
+
+TEST(BandReduction, MatchesModelOnRandomAndStructuredFrames) {
+    std::mt19937 rng(20261218);
+    // Value ranges that stress different steps: truncation near zero, the holding boundary,
+    // full scale, and sparse frames where one channel dominates.
+    const std::pair<int, int> ranges[] = {{0, 255}, {0, 7}, {200, 255}, {60, 120}, {0, 1}};
+    for (int round = 0; round < 20000; ++round) {
+        Frame f;
+        const auto [lo, hi] = ranges[round % std::size(ranges)];
+        std::uniform_int_distribution<int> value(lo, hi);
+        const bool sparse = round % 3 == 0;
+        for (auto& channel : f.bins)
+            for (auto& bin : channel)
+                bin = static_cast<std::uint8_t>(sparse && rng() % 8 ? 0 : value(rng));
+        if (round % 7 == 0) // one channel silent
+            std::memset(f.bins[rng() % 2], 0, SpectrumWidth);
+        ASSERT_EQ(Reduce(f, static_cast<std::uint8_t>(rng())), Model(f)) << "round " << round;
+    }
+    // Every window sum in both channels at once, for every band: S from 0 to 765.
+    for (int s = 0; s <= 765; ++s) {
+        Frame f;
+        for (const BandRow& row : PublishedBands) {
+            const int lowSide = s / 3, centre = s - 2 * lowSide;
+            f.bins[s % 2][row.first] = static_cast<std::uint8_t>(lowSide);
+            f.bins[s % 2][row.first + 1] = static_cast<std::uint8_t>(centre > 255 ? 255 : centre);
+            f.bins[s % 2][row.last] =
+                static_cast<std::uint8_t>(centre > 255 ? lowSide + centre - 255 : lowSide);
+        }
+        ASSERT_EQ(Reduce(f), Model(f)) << "S = " << s;
+    }
+}
+
+} // namespace
