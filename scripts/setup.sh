@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # the host toolchain, the portable code's tests and benchmark
-  build-essential cmake ninja-build googletest libgtest-dev libbenchmark-dev
+  build-essential cmake ninja-build python3 googletest libgtest-dev libbenchmark-dev
   # fuzzing and sanitizers (libFuzzer and the sanitizer runtimes come with clang's runtime)
   clang libclang-rt-14-dev valgrind clang-format
   # the 32-bit Windows cross toolchain (the -posix variant has std::thread)

@@ -1,0 +1,114 @@
+// The plug-in: the records the player reads, the callbacks it calls, and the shared region.
+// Built with no C runtime: nothing here may need one (no static constructors, no exceptions).
+#include "wa2Vis2Unit.h"
+
+#include "Quorvantis_vis2_version.h"
+#include "band_reduction.h"
+
+// This unit is compiled with -fexec-charset=CP1251: the Russian literals below become the
+// Windows-1251 bytes that MessageBoxA shows as Cyrillic on a Russian system.
+#define NOTICE_PARAGRAPH_BREAK "\r\r" // the player's message box shows CR CR as an empty line
+
+namespace {
+
+// ---- the shared region ------------------------------------------------------------------
+
+// Both are null unless an opening holds a mapping with a view of the whole region.
+HANDLE MappingHandle = nullptr;
+SharedRegionLayout* BandView = nullptr;
+
+void CloseSharedRegion() {
+    if (BandView)
+        UnmapViewOfFile(BandView);
+    if (MappingHandle)
+        CloseHandle(MappingHandle);
+    BandView = nullptr;
+    MappingHandle = nullptr;
+}
+
+// 0 with a writable view of the region, 1 otherwise. Creates the region (zeros) or opens the
+// one that exists, whatever size its creator gave it, and writes nothing into it.
+int OpenSharedRegion() {
+    CloseSharedRegion(); // a second Init must not leak the first opening
+    MappingHandle = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                       SharedRegionSize, SharedRegionName);
+    if (!MappingHandle)
+        return 1;
+    BandView = static_cast<SharedRegionLayout*>(
+        MapViewOfFile(MappingHandle, FILE_MAP_WRITE, 0, 0, SharedRegionSize));
+    if (!BandView) {
+        // Winamp calls no Quit after a failed Init: a handle kept here would never be closed.
+        CloseSharedRegion();
+        return 1;
+    }
+    return 0;
+}
+
+// ---- the callbacks ----------------------------------------------------------------------
+
+void VisConfig(winampVisModule*) {
+    static const char Caption[] = "Конфигурация";
+    static const char Text[] =
+        "Конфигурация данного плугина не требуется." NOTICE_PARAGRAPH_BREAK
+        "В настройках WinAmp-а на закладке Plug-ins можно поставить отметку "
+        "\"Autoexecute visualization plug-in on play\" и убрать отметку "
+        "\"Disable builtin visualization when visualization plug-in active\"" NOTICE_PARAGRAPH_BREAK
+        "Quorvantis_vis2 " QUORVANTIS_VERSION_STRING ": уровни спектра для дисплея Quorvantis.";
+    MessageBoxA(nullptr, Text, Caption, MB_OK);
+}
+
+int VisInit(winampVisModule*) {
+    return OpenSharedRegion();
+}
+
+int VisRender(winampVisModule* module) {
+    // Players do call Render with no open region (before Init, after a failed Init, after
+    // Quit): then there is nowhere to write.
+    SharedRegionLayout* const view = BandView;
+    if (view)
+        ReduceSpectrum(module->spectrumData, view->bands);
+    return 0; // keep running
+}
+
+void VisQuit(winampVisModule*) {
+    CloseSharedRegion();
+}
+
+// ---- the records ------------------------------------------------------------------------
+
+winampVisModule* VisGetModule(int which);
+
+constinit winampVisModule Module = {
+    "Spectrum/Wave Analyzer", // description
+    nullptr,                  // hwndParent: the player's
+    nullptr,                  // hDllInstance: the player's
+    0,                        // sRate: the player's
+    0,                        // nCh: the player's
+    25,                       // latencyMs
+    25,                       // delayMs: one frame every 25 ms
+    2,                        // spectrumNch: both channels
+    2,                        // waveformNch: both, though the waveform is never read
+    {},                       // spectrumData: filled by the player before each Render
+    {},                       // waveformData
+    VisConfig,
+    VisInit,
+    VisRender,
+    VisQuit,
+    nullptr, // userData
+};
+
+constinit winampVisHeader Header = {
+    VisHeaderVersion,
+    "Quorvantis vis-plugin for WinAmp2",
+    VisGetModule,
+};
+
+winampVisModule* VisGetModule(int which) {
+    return which == 0 ? &Module : nullptr;
+}
+
+} // namespace
+
+extern "C" winampVisHeader* winampVisGetHeader() {
+    return &Header;
+}
