@@ -1,4 +1,5 @@
 // The band reduction against hand-worked figures and against an independent model.
+#include "band_model.h"
 #include "band_reduction.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +14,9 @@
 
 namespace {
 
-using Levels = std::array<int, BandCount>;
-
-// The band table as published for the display program: first and last bin read, gain.
-struct BandRow {
-    int first, last, gain;
-};
-constexpr BandRow PublishedBands[BandCount] = {
-    {0, 2, 9},       {2, 4, 11},      {4, 6, 12},      {6, 8, 13},      {8, 10, 20},
-    {12, 14, 23},    {18, 20, 28},    {24, 26, 36},    {37, 39, 52},    {57, 59, 60},
-    {77, 79, 70},    {115, 117, 90},  {155, 157, 110}, {194, 196, 140}, {234, 236, 140},
-    {273, 275, 150}, {312, 314, 150}, {351, 353, 150}, {390, 392, 150}, {429, 431, 160},
-};
+using band_model::BandRow;
+using band_model::Levels;
+using band_model::PublishedBands;
 
 struct Frame {
     SpectrumFrame bins{};
@@ -152,16 +144,7 @@ TEST(BandReduction, EachBinLightsExactlyTheBandsWhoseWindowHoldsIt) {
 // ---- differential run against a plain model ----------------------------------------------
 
 Levels Model(const Frame& f) {
-    Levels out{};
-    for (std::size_t b = 0; b < BandCount; ++b) {
-        int sums[2] = {0, 0};
-        for (int c = 0; c < 2; ++c)
-            for (int i = PublishedBands[b].first; i <= PublishedBands[b].last; ++i)
-                sums[c] += f.bins[c][i];
-        const int s = std::max(sums[0], sums[1]);
-        out[b] = std::min(255, (s / 3) * PublishedBands[b].gain / 10);
-    }
-    return out;
+    return band_model::Model(f.bins);
 }
 
 TEST(BandReduction, MatchesModelOnRandomAndStructuredFrames) {
