@@ -3,7 +3,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 DLL := build/mingw32/bin/Quorvantis_vis2.dll
 
-.PHONY: all setup build native mingw32 demo test clean
+.PHONY: all setup build native mingw32 native-asan fuzz-build demo test fuzz clean
 
 all: build
 
@@ -18,18 +18,35 @@ mingw32: setup
 	@cmake --preset mingw32 >/dev/null
 	@cmake --build --preset mingw32 -j $(JOBS)
 
+native-asan: setup
+	@cmake --preset native-asan >/dev/null
+	@cmake --build --preset native-asan -j $(JOBS)
+
+fuzz-build: setup
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+
 build: native mingw32
 
 demo: build
 	@echo "Built: $(DLL)"
 
+# Seconds each fuzz target runs: briefly in `make test`, longer in `make fuzz`.
+FUZZ_TEST_SECONDS ?= 12
+FUZZ_SECONDS ?= 300
+
 # The Wine session that the Windows tests share is ended afterwards, also when a test fails.
-test: build
+test: build native-asan fuzz-build
 	@rc=0; \
 	ctest --preset native -j $(JOBS) || rc=1; \
+	ctest --preset native-asan -j $(JOBS) || rc=1; \
 	ctest --preset mingw32 -j $(JOBS) || rc=1; \
 	scripts/wine-run --stop; \
+	fuzz/run.sh $(FUZZ_TEST_SECONDS) || rc=1; \
 	exit $$rc
+
+fuzz: fuzz-build
+	@fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build
