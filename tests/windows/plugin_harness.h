@@ -1,0 +1,91 @@
+// What the Windows tests share: the DLL loaded as a player loads it, the region seen through
+// the test's own handles, and a second process of the same test program.
+#pragma once
+
+#include "wa2Vis2Unit.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using RegionBytes = std::array<std::uint8_t, SharedRegionSize>;
+
+// The levels a frame whose every bin is 10 yields: the gain table.
+constexpr std::array<std::uint8_t, BandCount> GainTableLevels = {
+    9, 11, 12, 13, 20, 23, 28, 36, 52, 60, 70, 90, 110, 140, 140, 150, 150, 150, 150, 160};
+
+std::string ThisProgramDir();
+std::string PluginPath(); // the DLL beside the test program
+
+// The DLL as a player holds it: LoadLibraryA, the header, module 0.
+class LoadedPlugin {
+public:
+    LoadedPlugin();
+    ~LoadedPlugin();
+    LoadedPlugin(const LoadedPlugin&) = delete;
+    LoadedPlugin& operator=(const LoadedPlugin&) = delete;
+
+    HMODULE dll = nullptr;
+    VisHeaderGetter getHeader = nullptr;
+    winampVisHeader* header = nullptr;
+    winampVisModule* module = nullptr;
+
+    int Init() { return module->Init(module); }
+    int Render() { return module->Render(module); }
+    void Quit() { module->Quit(module); }
+    void Config() { module->Config(module); }
+    void FillSpectrum(std::uint8_t value);
+};
+
+// The test's own handle and view of the region.
+class RegionHandle {
+public:
+    // Opens the existing region; valid() is false when there is none.
+    static RegionHandle Open(DWORD access = FILE_MAP_READ);
+    // Creates the region with the given page protection (the test plays the display program).
+    static RegionHandle Create(DWORD protect = PAGE_READWRITE);
+    RegionHandle() = default;
+    RegionHandle(RegionHandle&& other) noexcept;
+    RegionHandle& operator=(RegionHandle&& other) noexcept;
+    ~RegionHandle();
+
+    bool valid() const { return view != nullptr; }
+    RegionBytes Bytes() const;
+    std::uint8_t* data() { return static_cast<std::uint8_t*>(view); }
+    void Close();
+
+private:
+    HANDLE mapping = nullptr;
+    void* view = nullptr;
+};
+
+// Whether any object holds the region's name: the check for leaked handles once the test's
+// own handles are closed.
+bool RegionExists();
+
+RegionBytes BandsOnly(const std::array<std::uint8_t, BandCount>& bands, std::uint8_t rest = 0);
+
+// Runs this test program again as a second process in one of the modes below and returns its
+// exit code, with its standard output in *output.
+int RunChild(const std::vector<std::string>& args, std::string* output = nullptr);
+
+// A second process that creates the region, writes `seed`-derived bytes over all of it and
+// holds it until the object is destroyed.
+class RegionHolderProcess {
+public:
+    explicit RegionHolderProcess(std::uint8_t seed);
+    ~RegionHolderProcess();
+    static RegionBytes Pattern(std::uint8_t seed);
+
+private:
+    HANDLE process = nullptr;
+    HANDLE release = nullptr;
+};
+
+// Child modes, dispatched by main before GoogleTest runs: --read-region prints the region's
+// 312 bytes as hex (exit 3 when there is none); --hold-region SEED READY RELEASE.
+int RunChildMode(int argc, char** argv, bool* handled);
+RegionBytes ParseHexBytes(const std::string& hex);
