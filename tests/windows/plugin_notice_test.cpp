@@ -1,0 +1,149 @@
+// The configuration notice as a Russian user sees it: the real message box, found on screen,
+// read back as Unicode and dismissed. Runs with LANG=ru_RU.UTF-8, so the ANSI code page is 1251.
+#include "plugin_harness.h"
+
+#include <string>
+
+namespace {
+
+constexpr DWORD WaitMs = 10000; // the box appears within a second or two under Wine
+
+const std::wstring Caption = L"Конфигурация";
+const std::wstring TextBeforeCredit =
+    L"Конфигурация данного плугина не требуется.\r\r"
+    L"В настройках WinAmp-а на закладке Plug-ins можно поставить отметку "
+    L"\"Autoexecute visualization plug-in on play\" и убрать отметку "
+    L"\"Disable builtin visualization when visualization plug-in active\"\r\r";
+
+struct SeenNotice {
+    bool found = false;
+    bool returned = false; // Config returned once the box was dismissed
+    std::wstring caption, text;
+    HWND owner = nullptr;
+    int buttons = 0;
+    int okButtons = 0;
+    int icons = 0;
+};
+
+DWORD WINAPI CallConfig(void* plugin) {
+    static_cast<LoadedPlugin*>(plugin)->Config();
+    return 0;
+}
+
+struct FindBox {
+    DWORD thread;
+    HWND box;
+};
+
+BOOL CALLBACK FindDialogOfThread(HWND w, LPARAM param) {
+    auto* find = reinterpret_cast<FindBox*>(param);
+    wchar_t cls[16];
+    if (GetClassNameW(w, cls, 16) && std::wstring(cls) == L"#32770" && IsWindowVisible(w)) {
+        find->box = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CountChild(HWND w, LPARAM param) {
+    auto* seen = reinterpret_cast<SeenNotice*>(param);
+    wchar_t cls[16];
+    GetClassNameW(w, cls, 16);
+    const LONG style = GetWindowLongW(w, GWL_STYLE);
+    if (std::wstring(cls) == L"Button" && IsWindowVisible(w)) {
+        ++seen->buttons;
+        if (GetDlgCtrlID(w) == IDOK)
+            ++seen->okButtons;
+    }
+    // The box's template always has an icon control; with no icon style it holds no icon.
+    if (std::wstring(cls) == L"Static" && (style & SS_TYPEMASK) == SS_ICON &&
+        SendMessageW(w, STM_GETICON, 0, 0) != 0)
+        ++seen->icons;
+    return TRUE;
+}
+
+// Calls Config on a thread of its own, as a player's UI thread does, and reads the box it shows.
+SeenNotice ShowNotice(LoadedPlugin& plugin) {
+    SeenNotice seen;
+    DWORD threadId = 0;
+    HANDLE thread = CreateThread(nullptr, 0, CallConfig, &plugin, 0, &threadId);
+    FindBox find = {threadId, nullptr};
+    for (DWORD waited = 0; !find.box && waited < WaitMs; waited += 20) {
+        if (WaitForSingleObject(thread, 20) == WAIT_OBJECT_0)
+            break; // Config returned without showing anything
+        EnumThreadWindows(threadId, FindDialogOfThread, reinterpret_cast<LPARAM>(&find));
+    }
+    if (find.box) {
+        seen.found = true;
+        wchar_t buf[1024];
+        seen.caption.assign(buf, GetWindowTextW(find.box, buf, 1024));
+        seen.text.assign(buf, GetWindowTextW(GetDlgItem(find.box, 0xFFFF), buf, 1024));
+        seen.owner = GetWindow(find.box, GW_OWNER);
+        EnumChildWindows(find.box, CountChild, reinterpret_cast<LPARAM>(&seen));
+        PostMessageW(find.box, WM_COMMAND, IDOK, 0);
+    }
+    seen.returned = WaitForSingleObject(thread, WaitMs) == WAIT_OBJECT_0;
+    if (!seen.returned)
+        TerminateThread(thread, 1);
+    CloseHandle(thread);
+    return seen;
+}
+
+void ExpectTheNotice(const SeenNotice& seen) {
+    ASSERT_TRUE(seen.found) << "no message box appeared";
+    EXPECT_TRUE(seen.returned) << "Config did not return after OK";
+    EXPECT_EQ(seen.caption, Caption);
+    EXPECT_EQ(seen.text.substr(0, TextBeforeCredit.size()), TextBeforeCredit);
+    const std::wstring credit = seen.text.substr(TextBeforeCredit.size());
+    EXPECT_FALSE(credit.empty()) << "a credit line closes the text";
+    EXPECT_EQ(credit.find_first_of(L"\r\n"), std::wstring::npos) << "the credit is one line";
+    EXPECT_EQ(seen.text.find(L'\n'), std::wstring::npos) << "paragraphs are CR CR, never CR LF";
+    EXPECT_EQ(seen.owner, nullptr);
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_EQ(seen.okButtons, 1);
+    EXPECT_EQ(seen.icons, 0);
+}
+
+class Notice : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(GetACP(), 1251u) << "run with LANG=ru_RU.UTF-8 and LC_ALL=ru_RU.UTF-8";
+        ASSERT_NE(plugin.module, nullptr);
+        ASSERT_FALSE(RegionExists());
+    }
+    void TearDown() override {
+        plugin.Quit();
+        held.Close();
+        EXPECT_FALSE(RegionExists());
+    }
+    LoadedPlugin plugin;
+    RegionHandle held;
+};
+
+TEST_F(Notice, BeforeInitShowsTheNoticeAndOpensNothing) {
+    ExpectTheNotice(ShowNotice(plugin));
+    EXPECT_FALSE(RegionExists());
+    // Still closed: a region made now is not written by Render.
+    held = RegionHandle::Create();
+    plugin.FillSpectrum(10);
+    EXPECT_EQ(plugin.Render(), 0);
+    EXPECT_EQ(held.Bytes(), RegionBytes{});
+}
+
+TEST_F(Notice, WhileRunningLeavesTheRegionOpen) {
+    ASSERT_EQ(plugin.Init(), 0);
+    held = RegionHandle::Open();
+    ExpectTheNotice(ShowNotice(plugin));
+    plugin.FillSpectrum(10);
+    EXPECT_EQ(plugin.Render(), 0);
+    EXPECT_EQ(held.Bytes(), BandsOnly(GainTableLevels));
+}
+
+TEST_F(Notice, AfterQuitShowsTheSameNotice) {
+    ASSERT_EQ(plugin.Init(), 0);
+    plugin.Quit();
+    ExpectTheNotice(ShowNotice(plugin));
+    EXPECT_FALSE(RegionExists());
+}
+
+} // namespace
