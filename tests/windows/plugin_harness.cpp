@@ -1,5 +1,6 @@
 #include "plugin_harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,7 +121,7 @@ RegionBytes ParseHexBytes(const std::string& hex) {
     return b;
 }
 
-int RunChild(const std::vector<std::string>& args, std::string* output) {
+ChildProcess::ChildProcess(const std::vector<std::string>& args) {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string command = std::string("\"") + self + "\"";
@@ -128,9 +129,11 @@ int RunChild(const std::vector<std::string>& args, std::string* output) {
         command += " " + a;
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
-        return -1;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        ADD_FAILURE() << "CreatePipe failed: " << GetLastError();
+        return;
+    }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA si = {};
     si.cb = sizeof si;
@@ -141,29 +144,60 @@ int RunChild(const std::vector<std::string>& args, std::string* output) {
     PROCESS_INFORMATION pi = {};
     std::vector<char> line(command.begin(), command.end());
     line.push_back('\0');
-    const BOOL started =
-        CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(writeEnd);
-    if (!started) {
-        CloseHandle(readEnd);
-        return -1;
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                       &pi)) {
+        CloseHandle(pi.hThread);
+        process = pi.hProcess;
+    } else {
+        ADD_FAILURE() << "could not start " << command << ": " << GetLastError();
     }
+    CloseHandle(writeEnd);
+}
+
+ChildProcess::~ChildProcess() {
+    if (process) {
+        if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
+            TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+    if (readEnd)
+        CloseHandle(readEnd);
+}
+
+bool ChildProcess::WaitUntil(HANDLE event) {
+    HANDLE both[] = {event, process};
+    return process && WaitForMultipleObjects(2, both, FALSE, ChildTimeoutMs) == WAIT_OBJECT_0;
+}
+
+int ChildProcess::Finish(std::string* output) {
+    if (!process)
+        return -1;
     std::string out;
-    char buf[512];
+    char buf[4096];
     DWORD got = 0;
     while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0)
         out.append(buf, got);
-    CloseHandle(readEnd);
     DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(pi.hProcess, ChildTimeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
-    else
-        TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    if (WaitForSingleObject(process, ChildTimeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process, &code);
     if (output)
         *output = out;
     return static_cast<int>(code);
+}
+
+int RunChild(const std::vector<std::string>& args, std::string* output) {
+    return ChildProcess(args).Finish(output);
+}
+
+NamedEvent::NamedEvent(const char* purpose) {
+    static LONG counter = 0;
+    name = std::string("QuorvantisTest") + purpose + std::to_string(GetCurrentProcessId()) + "_" +
+           std::to_string(InterlockedIncrement(&counter));
+    handle = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+}
+
+NamedEvent::~NamedEvent() {
+    CloseHandle(handle);
 }
 
 RegionBytes RegionHolderProcess::Pattern(std::uint8_t seed) {
@@ -173,42 +207,37 @@ RegionBytes RegionHolderProcess::Pattern(std::uint8_t seed) {
     return b;
 }
 
-RegionHolderProcess::RegionHolderProcess(std::uint8_t seed) {
-    const std::string ready = "QuorvantisTestReady" + std::to_string(GetCurrentProcessId());
-    const std::string release = "QuorvantisTestRelease" + std::to_string(GetCurrentProcessId());
-    HANDLE readyEvent = CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
-    this->release = CreateEventA(nullptr, TRUE, FALSE, release.c_str());
-
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = std::string("\"") + self + "\" --hold-region " + std::to_string(seed) +
-                          " " + ready + " " + release;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                       &pi)) {
-        CloseHandle(pi.hThread);
-        process = pi.hProcess;
-        HANDLE both[] = {readyEvent, process};
-        if (WaitForMultipleObjects(2, both, FALSE, ChildTimeoutMs) != WAIT_OBJECT_0)
-            ADD_FAILURE() << "the region holder did not get ready";
-    } else {
-        ADD_FAILURE() << "could not start the region holder: " << GetLastError();
-    }
-    CloseHandle(readyEvent);
+RegionHolderProcess::RegionHolderProcess(std::uint8_t seed)
+    : ready("Ready"), release("Release"),
+      child({"--hold-region", std::to_string(seed), ready.name, release.name}) {
+    if (!child.WaitUntil(ready.handle))
+        ADD_FAILURE() << "the region holder did not get ready";
 }
 
 RegionHolderProcess::~RegionHolderProcess() {
-    SetEvent(release);
-    if (process) {
-        if (WaitForSingleObject(process, ChildTimeoutMs) != WAIT_OBJECT_0)
-            TerminateProcess(process, 1);
-        CloseHandle(process);
-    }
-    CloseHandle(release);
+    SetEvent(release.handle);
+    child.Finish();
+}
+
+RegionPollerProcess::RegionPollerProcess()
+    : ready("Ready"), stop("Stop"), child({"--poll-region", ready.name, stop.name}) {
+    if (!child.WaitUntil(ready.handle))
+        ADD_FAILURE() << "the region poller did not get ready";
+}
+
+RegionPollerProcess::Seen RegionPollerProcess::Stop(long* polls) {
+    SetEvent(stop.handle);
+    std::string out;
+    EXPECT_EQ(child.Finish(&out), 0);
+    Seen seen{};
+    // 256 characters per band, '1' where that level was seen; then the poll count.
+    std::size_t pos = 0;
+    for (std::size_t b = 0; b < BandCount; ++b)
+        for (int v = 0; v < 256 && pos < out.size(); ++v, ++pos)
+            seen[b][v] = out[pos] == '1';
+    if (polls)
+        *polls = std::atol(out.c_str() + std::min(pos, out.size()));
+    return seen;
 }
 
 int RunChildMode(int argc, char** argv, bool* handled) {
@@ -223,17 +252,36 @@ int RunChildMode(int argc, char** argv, bool* handled) {
     }
     if (argc == 5 && std::strcmp(argv[1], "--hold-region") == 0) {
         RegionHandle region = RegionHandle::Create();
-        if (!region.valid())
+        HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[3]);
+        HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, argv[4]);
+        if (!region.valid() || !ready || !release)
             return ExitFailure;
         const RegionBytes pattern =
             RegionHolderProcess::Pattern(static_cast<std::uint8_t>(std::atoi(argv[2])));
         std::memcpy(region.data(), pattern.data(), pattern.size());
-        HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[3]);
-        HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, argv[4]);
-        if (!ready || !release)
-            return ExitFailure;
         SetEvent(ready);
         WaitForSingleObject(release, ChildTimeoutMs);
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--poll-region") == 0) {
+        RegionHandle region = RegionHandle::Open();
+        HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[2]);
+        HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, argv[3]);
+        if (!region.valid() || !ready || !stop)
+            return ExitFailure;
+        static bool seen[BandCount][256];
+        const volatile std::uint8_t* bands = region.data() + BandAreaOffset;
+        SetEvent(ready);
+        long polls = 0;
+        do {
+            for (int i = 0; i < 1024; ++i, ++polls)
+                for (std::size_t b = 0; b < BandCount; ++b)
+                    seen[b][bands[b]] = true;
+        } while (WaitForSingleObject(stop, 0) == WAIT_TIMEOUT);
+        for (const auto& band : seen)
+            for (bool s : band)
+                std::putchar(s ? '1' : '0');
+        std::printf("%ld\n", polls);
         return 0;
     }
     *handled = false;

@@ -68,9 +68,32 @@ bool RegionExists();
 
 RegionBytes BandsOnly(const std::array<std::uint8_t, BandCount>& bands, std::uint8_t rest = 0);
 
-// Runs this test program again as a second process in one of the modes below and returns its
-// exit code, with its standard output in *output.
+// This test program run again as a second process, in one of the child modes below, with its
+// standard output captured.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::vector<std::string>& args);
+    ~ChildProcess(); // ends the child if it is still running
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool WaitUntil(HANDLE event);              // false if the child ended or timed out first
+    int Finish(std::string* output = nullptr); // reads all output, returns the exit code
+
+private:
+    HANDLE process = nullptr;
+    HANDLE readEnd = nullptr;
+};
+
 int RunChild(const std::vector<std::string>& args, std::string* output = nullptr);
+
+// A manual-reset event with a name unique to this process, for talking to a child.
+struct NamedEvent {
+    explicit NamedEvent(const char* purpose);
+    ~NamedEvent();
+    std::string name;
+    HANDLE handle;
+};
 
 // A second process that creates the region, writes `seed`-derived bytes over all of it and
 // holds it until the object is destroyed.
@@ -81,11 +104,25 @@ public:
     static RegionBytes Pattern(std::uint8_t seed);
 
 private:
-    HANDLE process = nullptr;
-    HANDLE release = nullptr;
+    NamedEvent ready, release;
+    ChildProcess child;
+};
+
+// A second process that reads the band area as fast as it can until stopped, and reports
+// every level it saw in each band.
+class RegionPollerProcess {
+public:
+    using Seen = std::array<std::array<bool, 256>, BandCount>;
+    RegionPollerProcess(); // the region must exist
+    Seen Stop(long* polls = nullptr);
+
+private:
+    NamedEvent ready, stop;
+    ChildProcess child;
 };
 
 // Child modes, dispatched by main before GoogleTest runs: --read-region prints the region's
-// 312 bytes as hex (exit 3 when there is none); --hold-region SEED READY RELEASE.
+// 312 bytes as hex (exit 3 when there is none); --hold-region SEED READY RELEASE;
+// --poll-region READY STOP.
 int RunChildMode(int argc, char** argv, bool* handled);
 RegionBytes ParseHexBytes(const std::string& hex);
