@@ -78,16 +78,20 @@ void VisQuit(winampVisModule*) {
 
 winampVisModule* VisGetModule(int which);
 
+// The display program is fed forty times a second; the player computes frames that far ahead.
+constexpr int FrameIntervalMs = 25;
+constexpr int BothChannels = static_cast<int>(SpectrumChannels);
+
 constinit winampVisModule Module = {
     "Spectrum/Wave Analyzer", // description
     nullptr,                  // hwndParent: the player's
     nullptr,                  // hDllInstance: the player's
     0,                        // sRate: the player's
     0,                        // nCh: the player's
-    25,                       // latencyMs
-    25,                       // delayMs: one frame every 25 ms
-    2,                        // spectrumNch: both channels
-    2,                        // waveformNch: both, though the waveform is never read
+    FrameIntervalMs,          // latencyMs
+    FrameIntervalMs,          // delayMs: one Render every 25 ms
+    BothChannels,             // spectrumNch
+    BothChannels,             // waveformNch: asked for, though the waveform is never read
     {},                       // spectrumData: filled by the player before each Render
     {},                       // waveformData
     VisConfig,
