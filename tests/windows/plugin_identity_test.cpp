@@ -84,7 +84,8 @@ TEST(Identity, NothingRunsAtLoadOrUnload) {
 class VersionBlock : public testing::Test {
 protected:
     void SetUp() override {
-        const std::wstring path(PluginPath().begin(), PluginPath().end());
+        const std::string ansiPath = PluginPath();
+        const std::wstring path(ansiPath.begin(), ansiPath.end());
         DWORD ignored = 0;
         const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
         ASSERT_GT(size, 0u) << "no version block";
