@@ -10,10 +10,11 @@ constexpr double SweepFrom = 40.0;  // Hz, below band 0's centre (43 Hz)
 constexpr double SweepTo = 20000.0; // Hz, above band 19's centre (18.5 kHz)
 constexpr double Beat = 0.5;        // seconds: 120 beats a minute
 // Peak shares of full scale; they add up to 0.9, so the mix never clips.
-constexpr double SweepLevel = 0.30;
-constexpr double KickLevel = 0.35;
+constexpr double SweepLevel = 0.25;
+constexpr double KickLevel = 0.30;
 constexpr double BassLevel = 0.15;
-constexpr double HatLevel = 0.10;
+constexpr double HatLevel = 0.20;
+constexpr double HatStep = Beat / 4;                       // sixteenth notes
 constexpr double BassNotes[] = {55.0, 65.41, 82.41, 98.0}; // A1 C2 E2 G2
 constexpr double FullScale = 32767.0;
 
@@ -57,11 +58,10 @@ WavAudio MakeTestSignal(double seconds) {
                             (0.6 * std::sin(bassPhase) + 0.3 * std::sin(2 * bassPhase) +
                              0.1 * std::sin(3 * bassPhase));
 
-        // Hi-hat: white noise on the off-beat, a short burst.
+        // Hi-hat: short bursts of white noise on every sixteenth note.
         noise = noise * 1664525u + 1013904223u; // Numerical Recipes' LCG
         const double white = static_cast<double>(noise >> 8) / (1u << 23) - 1.0;
-        const double offBeat = std::fmod(t + Beat / 2, Beat);
-        const double hat = HatLevel * std::exp(-offBeat / 0.04) * white;
+        const double hat = HatLevel * std::exp(-std::fmod(t, HatStep) / 0.05) * white;
 
         // The hat leans right and the bass left, so the two channels differ.
         const double left = sweep + kick + 1.0 * bass + 0.6 * hat;

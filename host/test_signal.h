@@ -9,5 +9,6 @@ constexpr double TestSignalSeconds = 10.0;
 
 // Stereo, 16-bit: a logarithmic sweep from 40 Hz to 20 kHz over the whole length (so each of the
 // twenty bands, 43 Hz to 18.5 kHz, has its moment), over a kick-drum pulse twice a second, a
-// four-note bass line and an off-beat hi-hat of noise. Deterministic: the same every run.
+// four-note bass line and a hi-hat of noise on every sixteenth note. Deterministic: the same every
+// run.
 WavAudio MakeTestSignal(double seconds = TestSignalSeconds);

@@ -1,0 +1,242 @@
+// bandmon: shows the twenty band levels that the plug-in publishes in the shared region, live in
+// the terminal, as the display program would read them. It never writes the region.
+//
+// It opens the region afresh for each reading and closes it at once, so that it holds no handle
+// between readings: the region then ends with the plug-in's own handle, and bandmon sees it gone.
+#include "UTypes.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int DefaultIntervalMs = 25; // display programs poll every 12 to 40 ms
+constexpr int MaxIntervalMs = 10000;
+constexpr int MaxWaitMs = 600000; // ten minutes
+constexpr int PlainLineMs = 1000; // without a terminal: one line a second, not a flood
+constexpr int BarWidth = 40;
+constexpr int MaxLevel = 255;
+constexpr double SpectrumRate = 44100.0;
+constexpr double HzPerEntry = SpectrumRate / 1024.0; // 512 entries span half the rate
+// The centre spectrum entry of each band, as the display program labels them (the plug-in's
+// band table; bandmon links none of the plug-in, so the labels are kept here).
+constexpr int CentreEntries[BandCount] = {1,  3,   5,   7,   9,   13,  19,  25,  38,  58,
+                                          78, 116, 156, 195, 235, 274, 313, 352, 391, 430};
+
+const char Usage[] = "usage: bandmon [--once] [--interval MS] [--wait MS] [--ansi]\n"
+                     "  --once         print the twenty levels on one line and exit\n"
+                     "  --interval MS  redraw every MS milliseconds (default 25)\n"
+                     "  --wait MS      wait up to MS milliseconds for the region to appear\n"
+                     "  --ansi         live view with escape sequences even when the output is\n"
+                     "                 not a console (a terminal behind a pipe, as under Wine)\n";
+
+volatile LONG g_stop = 0;
+
+BOOL WINAPI OnCtrl(DWORD) {
+    InterlockedExchange(&g_stop, 1);
+    return TRUE;
+}
+
+enum class Read { Ok, Missing, Unusable };
+
+// One reading of the band area, read only; the handle and view are released before returning.
+Read ReadBands(BandLevels& levels, DWORD& error) {
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, SharedRegionName);
+    if (mapping == nullptr) {
+        error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? Read::Missing : Read::Unusable;
+    }
+    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, SharedRegionSize);
+    if (view == nullptr) {
+        error = GetLastError();
+        CloseHandle(mapping);
+        return Read::Unusable;
+    }
+    std::memcpy(levels, static_cast<const std::uint8_t*>(view) + BandAreaOffset, BandCount);
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    return Read::Ok;
+}
+
+int CentreHz(std::size_t band) {
+    return static_cast<int>(CentreEntries[band] * HzPerEntry + 0.5);
+}
+
+std::string Row(const BandLevels& levels, std::size_t b) {
+    char row[96];
+    const int filled = levels[b] * BarWidth / MaxLevel;
+    std::snprintf(row, sizeof row, "%2u %6d Hz |%-*s| %3d", static_cast<unsigned>(b), CentreHz(b),
+                  BarWidth, std::string(filled, '#').c_str(), levels[b]);
+    return row;
+}
+
+// Twenty rows of number, centre frequency, bar and level, drawn over the previous ones.
+class LiveView {
+public:
+    // `ansi`: escape sequences; otherwise the console's own cursor calls (a console that does
+    // not take escape sequences, such as Wine's).
+    LiveView(HANDLE console, bool ansi) : console_(console), ansi_(ansi) {}
+
+    void Draw(const BandLevels& levels) {
+        if (ansi_) {
+            std::string out = drawn_ ? "\x1b[" + std::to_string(BandCount) + "A" : "\x1b[?25l";
+            for (std::size_t b = 0; b < BandCount; ++b) {
+                out += Row(levels, b) + "\x1b[K\n";
+            }
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            std::fflush(stdout);
+        } else {
+            CONSOLE_SCREEN_BUFFER_INFO info;
+            if (!drawn_ && GetConsoleScreenBufferInfo(console_, &info)) {
+                // Make room first, so that the view does not scroll away under its origin.
+                for (std::size_t b = 0; b < BandCount; ++b) {
+                    WriteConsoleA(console_, "\n", 1, nullptr, nullptr);
+                }
+                GetConsoleScreenBufferInfo(console_, &info);
+                origin_ = {0, static_cast<SHORT>(info.dwCursorPosition.Y - BandCount)};
+            }
+            for (std::size_t b = 0; b < BandCount; ++b) {
+                const COORD at = {0, static_cast<SHORT>(origin_.Y + b)};
+                const std::string row = Row(levels, b);
+                DWORD written = 0;
+                WriteConsoleOutputCharacterA(console_, row.c_str(), static_cast<DWORD>(row.size()),
+                                             at, &written);
+            }
+        }
+        drawn_ = true;
+    }
+
+    void End() {
+        if (ansi_) {
+            std::printf("\x1b[?25h");
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    HANDLE console_;
+    bool ansi_;
+    bool drawn_ = false;
+    COORD origin_ = {0, 0};
+};
+
+void PrintLine(const BandLevels& levels) {
+    for (std::size_t b = 0; b < BandCount; ++b) {
+        std::printf(b == 0 ? "%d" : " %d", levels[b]);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+bool ParseMs(const char* text, int max, int& value) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (*end != '\0' || v < 0 || v > max) {
+        return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool once = false;
+    bool ansi = false;
+    int intervalMs = DefaultIntervalMs;
+    int waitMs = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--once") {
+            once = true;
+        } else if (a == "--ansi") {
+            ansi = true;
+        } else if (a == "--interval" && i + 1 < argc &&
+                   ParseMs(argv[i + 1], MaxIntervalMs, intervalMs) && intervalMs > 0) {
+            ++i;
+        } else if (a == "--wait" && i + 1 < argc && ParseMs(argv[i + 1], MaxWaitMs, waitMs)) {
+            ++i;
+        } else if (a == "-h" || a == "--help") {
+            std::printf("%s", Usage);
+            return 0;
+        } else {
+            std::fprintf(stderr, "bandmon: bad argument: %s\n%s", a.c_str(), Usage);
+            return 2;
+        }
+    }
+
+    BandLevels levels;
+    DWORD error = 0;
+    Read r = ReadBands(levels, error);
+    for (const DWORD until = GetTickCount() + waitMs;
+         r == Read::Missing && static_cast<LONG>(until - GetTickCount()) > 0;
+         r = ReadBands(levels, error)) {
+        Sleep(DefaultIntervalMs);
+    }
+    if (r == Read::Missing) {
+        std::fprintf(stderr,
+                     "bandmon: no shared region \"%s\": the plug-in must be running in a player "
+                     "(or in vishost)\n",
+                     SharedRegionName);
+        return 1;
+    }
+    if (r == Read::Unusable) {
+        std::fprintf(stderr, "bandmon: cannot read the region \"%s\": Windows error %lu\n",
+                     SharedRegionName, static_cast<unsigned long>(error));
+        return 1;
+    }
+    if (once) {
+        PrintLine(levels);
+        return 0;
+    }
+
+    SetConsoleCtrlHandler(OnCtrl, TRUE);
+    // A console gets the live view through the console's own calls: every Windows has them, and
+    // Wine's console accepts the escape-sequence mode but prints the sequences. A pipe or a file
+    // gets the centres once and then a plain line a second, unless --ansi asks for the view.
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    const bool console = GetConsoleMode(out, &mode) != 0;
+    const bool live = console || ansi;
+    LiveView view(out, ansi);
+    if (live) {
+        std::printf("Bands of \"%s\", every %d ms; Ctrl+C to stop\n", SharedRegionName, intervalMs);
+    } else {
+        std::printf("centre Hz:");
+        for (std::size_t b = 0; b < BandCount; ++b) {
+            std::printf(" %d", CentreHz(b));
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+    DWORD lastLine = GetTickCount() - PlainLineMs;
+    BandLevels shown;
+    bool drawn = false;
+    while (r == Read::Ok && g_stop == 0) {
+        if (live && (!drawn || std::memcmp(shown, levels, BandCount) != 0)) {
+            view.Draw(levels); // an unchanged frame is not redrawn: no output while paused
+            std::memcpy(shown, levels, BandCount);
+            drawn = true;
+        } else if (GetTickCount() - lastLine >= static_cast<DWORD>(PlainLineMs)) {
+            PrintLine(levels);
+            lastLine = GetTickCount();
+        }
+        Sleep(intervalMs);
+        r = ReadBands(levels, error);
+    }
+    if (live) {
+        view.End();
+    }
+    if (r == Read::Unusable) {
+        std::fprintf(stderr, "bandmon: cannot read the region \"%s\": Windows error %lu\n",
+                     SharedRegionName, static_cast<unsigned long>(error));
+        return 1;
+    }
+    std::printf(g_stop ? "bandmon: stopped\n"
+                       : "bandmon: the region has closed: the plug-in has stopped\n");
+    return 0;
+}
