@@ -28,8 +28,9 @@ fuzz-build: setup
 
 build: native mingw32
 
+# vishost plays the built-in signal (or WAV=file.wav) into the DLL; bandmon shows the bands.
 demo: build
-	@echo "Built: $(DLL)"
+	@scripts/demo.sh $(WAV)
 
 # Seconds each fuzz target runs: briefly in `make test`, longer in `make fuzz`.
 FUZZ_TEST_SECONDS ?= 12
