@@ -178,4 +178,30 @@ TEST(BandReduction, MatchesModelOnRandomAndStructuredFrames) {
     }
 }
 
+// The level depends on a band's windows only through their two sums: every pair (L, R) of
+// sums, 0 to 765 each, in every band. Bands 0 to 4 share edge bins, so the even and the odd
+// ones among them take turns; the bands not set then see parts of their neighbours' windows.
+TEST(BandReduction, EveryPairOfWindowSumsInEveryBand) {
+    const auto put = [](std::uint8_t* channel, const BandRow& row, int sum) {
+        const int first = std::min(sum, 255), centre = std::min(sum - first, 255);
+        channel[row.first] = static_cast<std::uint8_t>(first);
+        channel[row.first + 1] = static_cast<std::uint8_t>(centre);
+        channel[row.last] = static_cast<std::uint8_t>(sum - first - centre);
+    };
+    for (std::size_t turn = 0; turn < 2; ++turn) {
+        Frame f;
+        for (int l = 0; l <= 765; ++l) {
+            for (int r = 0; r <= 765; ++r) {
+                for (std::size_t b = 0; b < BandCount; ++b) {
+                    if (b >= 5 || b % 2 == turn) {
+                        put(f.bins[0], PublishedBands[b], l);
+                        put(f.bins[1], PublishedBands[b], r);
+                    }
+                }
+                ASSERT_EQ(Reduce(f), Model(f)) << "L = " << l << ", R = " << r << ", turn " << turn;
+            }
+        }
+    }
+}
+
 } // namespace
