@@ -3,7 +3,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 DLL := build/mingw32/bin/Quorvantis_vis2.dll
 
-.PHONY: all setup build native mingw32 native-asan fuzz-build demo test fuzz clean
+.PHONY: all setup build native mingw32 native-asan fuzz-build demo test fuzz bench clean
 
 all: build
 
@@ -48,6 +48,11 @@ test: build native-asan fuzz-build
 
 fuzz: fuzz-build
 	@fuzz/run.sh $(FUZZ_SECONDS)
+
+# The render path's figures in one run: native, callgrind, and Render through the DLL under
+# Wine, on one CPU (BENCH_CPU, the last by default). Reports only; not part of `make test`.
+bench: build
+	@bench/run.sh
 
 clean:
 	rm -rf build

@@ -1,0 +1,27 @@
+// Calls ReduceSpectrum (or, with "straightforward", the baseline loop) N times on a random
+// frame, for valgrind's instruction count:
+//   valgrind --tool=callgrind --toggle-collect='*ReduceSpectrum*' reduction_count N
+#include "band_reduction.h"
+#include "straightforward_reduction.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+int main(int argc, char** argv) {
+    const long calls = argc > 1 ? std::atol(argv[1]) : 1000;
+    const auto reduce = argc > 2 && !std::strcmp(argv[2], "straightforward")
+                            ? StraightforwardReduceSpectrum
+                            : ReduceSpectrum;
+    static SpectrumFrame frame;
+    std::mt19937 rng(1);
+    for (auto& channel : frame)
+        for (auto& bin : channel)
+            bin = static_cast<std::uint8_t>(rng());
+    static BandLevels out;
+    for (long i = 0; i < calls; ++i)
+        reduce(frame, out);
+    volatile std::uint8_t sink = out[0]; // the levels are read: the calls must stay
+    (void)sink;
+    return 0;
+}
