@@ -82,7 +82,11 @@ winampVisModule* VisGetModule(int which);
 constexpr int FrameIntervalMs = 25;
 constexpr int BothChannels = static_cast<int>(SpectrumChannels);
 
-constinit winampVisModule Module = {
+// The record gets a section, and so a page, of its own. A load whose address agrees in its
+// low 12 bits with a store still in flight waits for that store: with the record at page
+// offset 0, the bins that Render reads last never agree with the band bytes it has just
+// written at page offset 292 of the region's view.
+[[gnu::section(".vismod")]] constinit winampVisModule Module = {
     "Spectrum/Wave Analyzer", // description
     nullptr,                  // hwndParent: the player's
     nullptr,                  // hDllInstance: the player's
