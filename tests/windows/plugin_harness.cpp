@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace {
 constexpr DWORD ChildTimeoutMs = 10000; // a stuck child fails the test instead of hanging it
@@ -98,6 +99,62 @@ RegionBytes RegionHandle::Bytes() const {
     if (view)
         std::memcpy(b.data(), view, b.size());
     return b;
+}
+
+void PluginTest::SetUp() {
+    ASSERT_FALSE(RegionExists()) << "a region left over from elsewhere";
+    ASSERT_NE(plugin.module, nullptr);
+}
+
+void PluginTest::TearDown() {
+    plugin.Quit();
+    held.Close();
+    EXPECT_FALSE(RegionExists()) << "the region outlived every handle the test knows of";
+}
+
+namespace {
+constexpr DWORD BoxWaitMs = 10000; // the first box of a process takes a second or two in Wine
+
+DWORD WINAPI CallConfig(void* plugin) {
+    static_cast<LoadedPlugin*>(plugin)->Config();
+    return 0;
+}
+
+BOOL CALLBACK FindVisibleDialog(HWND w, LPARAM found) {
+    wchar_t cls[16];
+    if (GetClassNameW(w, cls, 16) && std::wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w)) {
+        *reinterpret_cast<HWND*>(found) = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+} // namespace
+
+ConfigOnThread::ConfigOnThread(LoadedPlugin& plugin) {
+    DWORD threadId = 0;
+    thread_ = CreateThread(nullptr, 0, CallConfig, &plugin, 0, &threadId);
+    for (DWORD waited = 0; !box_ && waited < BoxWaitMs; waited += 20) {
+        if (WaitForSingleObject(thread_, 20) == WAIT_OBJECT_0)
+            break; // Config returned without showing anything
+        EnumThreadWindows(threadId, FindVisibleDialog, reinterpret_cast<LPARAM>(&box_));
+    }
+}
+
+ConfigOnThread::~ConfigOnThread() {
+    Dismiss();
+    CloseHandle(thread_);
+}
+
+bool ConfigOnThread::Dismiss() {
+    if (thread_ && !returned_) {
+        if (box_)
+            PostMessageW(box_, WM_COMMAND, IDOK, 0);
+        returned_ = WaitForSingleObject(thread_, BoxWaitMs) == WAIT_OBJECT_0;
+        if (!returned_)
+            TerminateThread(thread_, 1);
+        box_ = nullptr;
+    }
+    return returned_;
 }
 
 bool RegionExists() {

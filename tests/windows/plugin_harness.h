@@ -62,6 +62,39 @@ private:
     void* view = nullptr;
 };
 
+// A test that drives the plug-in: the region's name must be free when it starts, and once the
+// plug-in has quit and the test's own handle is closed, the region must be gone (no handle
+// leaked).
+class PluginTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    SpectrumFrame& Frame() {
+        return *reinterpret_cast<SpectrumFrame*>(plugin.module->spectrumData);
+    }
+
+    LoadedPlugin plugin;
+    RegionHandle held; // the test's own handle, when a test needs one
+};
+
+// Config called on a thread of its own, as a player's UI thread calls it, and the message box
+// it shows (null if none appeared within a few seconds).
+class ConfigOnThread {
+public:
+    explicit ConfigOnThread(LoadedPlugin& plugin);
+    ~ConfigOnThread(); // dismisses the box if it is still open
+    ConfigOnThread(const ConfigOnThread&) = delete;
+    ConfigOnThread& operator=(const ConfigOnThread&) = delete;
+
+    HWND box() const { return box_; }
+    bool Dismiss(); // presses OK; true once Config has returned
+
+private:
+    HANDLE thread_ = nullptr;
+    HWND box_ = nullptr;
+    bool returned_ = false;
+};
+
 // Whether any object holds the region's name: the check for leaked handles once the test's
 // own handles are closed.
 bool RegionExists();

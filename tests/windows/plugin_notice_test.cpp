@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr DWORD WaitMs = 10000; // the box appears within a second or two under Wine
-
 const std::wstring Caption = L"Конфигурация";
 const std::wstring TextBeforeCredit =
     L"Конфигурация данного плугина не требуется.\r\r"
@@ -24,26 +22,6 @@ struct SeenNotice {
     int okButtons = 0;
     int icons = 0;
 };
-
-DWORD WINAPI CallConfig(void* plugin) {
-    static_cast<LoadedPlugin*>(plugin)->Config();
-    return 0;
-}
-
-struct FindBox {
-    DWORD thread;
-    HWND box;
-};
-
-BOOL CALLBACK FindDialogOfThread(HWND w, LPARAM param) {
-    auto* find = reinterpret_cast<FindBox*>(param);
-    wchar_t cls[16];
-    if (GetClassNameW(w, cls, 16) && std::wstring(cls) == L"#32770" && IsWindowVisible(w)) {
-        find->box = w;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 BOOL CALLBACK CountChild(HWND w, LPARAM param) {
     auto* seen = reinterpret_cast<SeenNotice*>(param);
@@ -62,30 +40,19 @@ BOOL CALLBACK CountChild(HWND w, LPARAM param) {
     return TRUE;
 }
 
-// Calls Config on a thread of its own, as a player's UI thread does, and reads the box it shows.
+// Calls Config as a player's UI thread does and reads the box it shows.
 SeenNotice ShowNotice(LoadedPlugin& plugin) {
     SeenNotice seen;
-    DWORD threadId = 0;
-    HANDLE thread = CreateThread(nullptr, 0, CallConfig, &plugin, 0, &threadId);
-    FindBox find = {threadId, nullptr};
-    for (DWORD waited = 0; !find.box && waited < WaitMs; waited += 20) {
-        if (WaitForSingleObject(thread, 20) == WAIT_OBJECT_0)
-            break; // Config returned without showing anything
-        EnumThreadWindows(threadId, FindDialogOfThread, reinterpret_cast<LPARAM>(&find));
-    }
-    if (find.box) {
+    ConfigOnThread config(plugin);
+    if (const HWND box = config.box()) {
         seen.found = true;
         wchar_t buf[1024];
-        seen.caption.assign(buf, GetWindowTextW(find.box, buf, 1024));
-        seen.text.assign(buf, GetWindowTextW(GetDlgItem(find.box, 0xFFFF), buf, 1024));
-        seen.owner = GetWindow(find.box, GW_OWNER);
-        EnumChildWindows(find.box, CountChild, reinterpret_cast<LPARAM>(&seen));
-        PostMessageW(find.box, WM_COMMAND, IDOK, 0);
+        seen.caption.assign(buf, GetWindowTextW(box, buf, 1024));
+        seen.text.assign(buf, GetWindowTextW(GetDlgItem(box, 0xFFFF), buf, 1024));
+        seen.owner = GetWindow(box, GW_OWNER);
+        EnumChildWindows(box, CountChild, reinterpret_cast<LPARAM>(&seen));
     }
-    seen.returned = WaitForSingleObject(thread, WaitMs) == WAIT_OBJECT_0;
-    if (!seen.returned)
-        TerminateThread(thread, 1);
-    CloseHandle(thread);
+    seen.returned = config.Dismiss();
     return seen;
 }
 
@@ -104,20 +71,12 @@ void ExpectTheNotice(const SeenNotice& seen) {
     EXPECT_EQ(seen.icons, 0);
 }
 
-class Notice : public testing::Test {
+class Notice : public PluginTest {
 protected:
     void SetUp() override {
         ASSERT_EQ(GetACP(), 1251u) << "run with LANG=ru_RU.UTF-8 and LC_ALL=ru_RU.UTF-8";
-        ASSERT_NE(plugin.module, nullptr);
-        ASSERT_FALSE(RegionExists());
+        PluginTest::SetUp();
     }
-    void TearDown() override {
-        plugin.Quit();
-        held.Close();
-        EXPECT_FALSE(RegionExists());
-    }
-    LoadedPlugin plugin;
-    RegionHandle held;
 };
 
 TEST_F(Notice, BeforeInitShowsTheNoticeAndOpensNothing) {

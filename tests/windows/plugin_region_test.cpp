@@ -7,26 +7,13 @@
 
 namespace {
 
-class Region : public testing::Test {
+class Region : public PluginTest {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(RegionExists()) << "a region left over from elsewhere";
-        ASSERT_NE(plugin.module, nullptr);
-    }
-    void TearDown() override {
-        plugin.Quit();
-        // Once the test's own handles are gone, so must be the region: no handle leaked.
-        held.Close();
-        EXPECT_FALSE(RegionExists()) << "the region outlived every handle the test knows of";
-    }
     RegionBytes ReadFromSecondProcess() {
         std::string hex;
         EXPECT_EQ(RunChild({"--read-region"}, &hex), 0);
         return ParseHexBytes(hex);
     }
-
-    LoadedPlugin plugin;
-    RegionHandle held; // the test's own handle, when a test needs one
 };
 
 TEST_F(Region, WholeCycleOnAFreshName) {

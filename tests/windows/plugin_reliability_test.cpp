@@ -9,23 +9,7 @@
 
 namespace {
 
-class Reliability : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(RegionExists());
-        ASSERT_NE(plugin.module, nullptr);
-    }
-    void TearDown() override {
-        plugin.Quit();
-        held.Close();
-        EXPECT_FALSE(RegionExists()) << "the region outlived every handle the test knows of";
-    }
-    SpectrumFrame& Frame() {
-        return *reinterpret_cast<SpectrumFrame*>(plugin.module->spectrumData);
-    }
-    LoadedPlugin plugin;
-    RegionHandle held;
-};
+using Reliability = PluginTest;
 
 TEST_F(Reliability, AMillionFramesMatchTheModel) {
     constexpr std::uint8_t Seed = 0x71;
@@ -135,11 +119,6 @@ DWORD WINAPI CallQuit(void* p) {
     static_cast<LoadedPlugin*>(p)->Quit();
     return 0;
 }
-DWORD WINAPI CallConfig(void* p) {
-    static_cast<LoadedPlugin*>(p)->Config();
-    return 0;
-}
-
 DWORD RunOnThread(LPTHREAD_START_ROUTINE f, LoadedPlugin& p) {
     HANDLE t = CreateThread(nullptr, 0, f, &p, 0, nullptr);
     DWORD code = static_cast<DWORD>(-1);
@@ -159,26 +138,12 @@ TEST_F(Reliability, InitRenderAndQuitOnThreeThreads) {
     EXPECT_EQ(held.Bytes(), BandsOnly(GainTableLevels));
 }
 
-BOOL CALLBACK FindBoxOfThread(HWND w, LPARAM found) {
-    wchar_t cls[16];
-    if (GetClassNameW(w, cls, 16) && std::wstring(cls) == L"#32770") {
-        *reinterpret_cast<HWND*>(found) = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // Winamp shows Config on its UI thread while the plug-in thread goes on rendering.
 TEST_F(Reliability, RenderingGoesOnWhileTheNoticeIsOpen) {
     ASSERT_EQ(plugin.Init(), 0);
     held = RegionHandle::Open();
-    DWORD configThreadId = 0;
-    HANDLE configThread = CreateThread(nullptr, 0, CallConfig, &plugin, 0, &configThreadId);
-    HWND box = nullptr;
-    for (int i = 0; i < 500 && !box; ++i) {
-        Sleep(20);
-        EnumThreadWindows(configThreadId, FindBoxOfThread, reinterpret_cast<LPARAM>(&box));
-    }
+    ConfigOnThread config(plugin);
+    const HWND box = config.box();
     ASSERT_NE(box, nullptr) << "the notice did not appear";
 
     std::mt19937 rng(3);
@@ -191,9 +156,7 @@ TEST_F(Reliability, RenderingGoesOnWhileTheNoticeIsOpen) {
     for (std::size_t b = 0; b < BandCount; ++b)
         EXPECT_EQ(held.data()[BandAreaOffset + b], expected[b]) << "band " << b;
 
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(WaitForSingleObject(configThread, 10000), WAIT_OBJECT_0);
-    CloseHandle(configThread);
+    EXPECT_TRUE(config.Dismiss()) << "Config did not return after OK";
 }
 
 // A display program polling as fast as it can sees only levels that rendered frames produced:
