@@ -175,8 +175,8 @@ int main(int argc, char** argv) {
                      GetLastError());
         return 1;
     }
-    const auto getHeader =
-        reinterpret_cast<VisHeaderGetter>(GetProcAddress(dll, VisHeaderExportName));
+    const auto getHeader = reinterpret_cast<VisHeaderGetter>(
+        reinterpret_cast<void*>(GetProcAddress(dll, VisHeaderExportName)));
     winampVisHeader* const header = getHeader ? getHeader() : nullptr;
     Module = header ? header->getModule(0) : nullptr;
     if (!Module) {
@@ -198,11 +198,11 @@ int main(int argc, char** argv) {
     std::memcpy(Module->spectrumData, Source, FrameBytes);
 
     Kind kinds[] = {
-        {"frame copy (C runtime memcpy)", RunRuntimeCopy},
-        {"frame copy (rep movsd)", RunRepMovsd},
-        {"straightforward loop", RunStraightforward},
-        {"ReduceSpectrum (linked in)", RunLinked},
-        {"Render through the DLL", RunRender},
+        {"frame copy (C runtime memcpy)", RunRuntimeCopy, 0, {}},
+        {"frame copy (rep movsd)", RunRepMovsd, 0, {}},
+        {"straightforward loop", RunStraightforward, 0, {}},
+        {"ReduceSpectrum (linked in)", RunLinked, 0, {}},
+        {"Render through the DLL", RunRender, 0, {}},
     };
     constexpr int KindCount = static_cast<int>(std::size(kinds));
 

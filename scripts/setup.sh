@@ -12,6 +12,10 @@ packages=(
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   # Wine, 32-bit, and a virtual display for the message box tests
   wine wine32:i386 xvfb xauth
+  # the installer (NSIS, with its manual and examples)
+  nsis nsis-doc
+  # sound files as users make them, for the host emulator's tests
+  sox ffmpeg espeak-ng
 )
 
 missing=()
