@@ -11,13 +11,12 @@
 class AudioSource {
 public:
     virtual ~AudioSource() = default;
-    virtual int SampleRate() const = 0;      // frames per second
+    virtual int SampleRate() const = 0;       // frames per second
     virtual std::uint64_t Frames() const = 0; // frames from start to end
     // Frames [first, first + count) as interleaved pairs: channel 0, channel 1 (a mono source
     // feeds both). Returns the frames written to `out`; fewer than `count` only at the end of
     // the sound (or where its data could not be read), and the caller takes the rest as silence.
-    virtual std::size_t ReadStereo16(std::uint64_t first, std::size_t count,
-                                     std::int16_t* out) = 0;
+    virtual std::size_t ReadStereo16(std::uint64_t first, std::size_t count, std::int16_t* out) = 0;
 };
 
 // Random-access bytes of a whole file.
