@@ -31,18 +31,25 @@ def riff(*chunks):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
-def fmt_pcm(channels, rate, bits):
+def fmt_pcm(channels, rate, bits, tag=1):
     align = channels * bits // 8
-    return chunk(b"fmt ", struct.pack("<HHIIHH", 1, channels, rate, rate * align, align, bits))
+    return chunk(b"fmt ", struct.pack("<HHIIHH", tag, channels, rate, rate * align, align, bits))
 
 
-def fmt_extensible(channels, rate, bits):
+def fmt_extensible(channels, rate, bits, sub_format=1):
     align = channels * bits // 8
-    pcm_guid = struct.pack("<H", 1) + bytes.fromhex("000000001000800000aa00389b71")
-    mask = 0x4 if channels == 1 else 0x3
+    guid = struct.pack("<H", sub_format) + bytes.fromhex("000000001000800000aa00389b71")
+    mask = {1: 0x4, 2: 0x3, 6: 0x3F}[channels]
     body = struct.pack("<HHIIHHHHI", 0xFFFE, channels, rate, rate * align, align, bits, 22, bits,
-                       mask) + pcm_guid
+                       mask) + guid
     return chunk(b"fmt ", body)
+
+
+def with_sizes(wav, riff_size, data_size):
+    """The file with its RIFF and data sizes replaced, as a writer to a pipe leaves them."""
+    data_at = wav.index(b"data") + 4
+    wav = wav[:4] + struct.pack("<I", riff_size) + wav[8:]
+    return wav[:data_at] + struct.pack("<I", data_size) + wav[data_at + 4:]
 
 
 def samples8(channels, frames):
@@ -52,6 +59,16 @@ def samples8(channels, frames):
 
 def samples16(channels, frames):
     return b"".join(struct.pack("<h", (i // channels - frames // 2) * 1000 - 300 * (i % channels))
+                    for i in range(frames * channels))
+
+
+def samples24(channels, frames):
+    return b"".join(struct.pack("<i", ((i // channels - frames // 2) * 300000 - 7 * (i % channels))
+                                << 8)[1:] for i in range(frames * channels))
+
+
+def samples_float(channels, frames, fmt):
+    return b"".join(struct.pack(fmt, (i // channels - frames // 2) / frames * (1 + i % channels))
                     for i in range(frames * channels))
 
 
@@ -71,6 +88,26 @@ def wav_seeds():
     # file, so only the chunk's own bound catches it).
     short_data = b"data" + struct.pack("<I", 2 * frames) + samples16(1, frames)[:-4]
     write("wav_reader", "truncated_data.wav", riff(fmt_pcm(1, 8000, 16), short_data))
+    write("wav_reader", "pcm24_stereo.wav",
+          riff(fmt_pcm(2, 44100, 24), chunk(b"data", samples24(2, frames))))
+    write("wav_reader", "pcm32_mono.wav",
+          riff(fmt_pcm(1, 48000, 32), chunk(b"data", samples24(1, frames) * 2)))
+    fact = chunk(b"fact", struct.pack("<I", frames))
+    write("wav_reader", "float32_stereo.wav",
+          riff(fmt_pcm(2, 44100, 32, tag=3), fact, chunk(b"data", samples_float(2, frames, "<f"))))
+    write("wav_reader", "float64_mono.wav",
+          riff(fmt_pcm(1, 96000, 64, tag=3), fact, chunk(b"data", samples_float(1, frames, "<d"))))
+    write("wav_reader", "extensible_float_5_1.wav",
+          riff(fmt_extensible(6, 48000, 32, sub_format=3), chunk(b"data", samples_float(6, frames, "<f"))))
+    # Written to a pipe: ffmpeg leaves 0xFFFFFFFF (after a LIST chunk), sox 0x7FFFF000.
+    piped = riff(fmt_pcm(2, 44100, 16), chunk(b"LIST", b"INFOISFT\x0e\0\0\0Lavf59.27.100\0"),
+                 chunk(b"data", samples16(2, frames)))
+    write("wav_reader", "pipe_ffmpeg.wav", with_sizes(piped, 0xFFFFFFFF, 0xFFFFFFFF))
+    plain = riff(fmt_pcm(1, 22050, 16), chunk(b"data", samples16(1, frames)))
+    write("wav_reader", "pipe_sox.wav", with_sizes(plain, 0x7FFFF024, 0x7FFFF000))
+    # Not played: A-law, and the 64-bit RF64 header.
+    write("wav_reader", "alaw.wav", riff(fmt_pcm(1, 8000, 8, tag=6), chunk(b"data", bytes(frames))))
+    write("wav_reader", "rf64.wav", b"RF64" + with_sizes(plain, 0xFFFFFFFF, 0xFFFFFFFF)[4:])
 
 if __name__ == "__main__":
     reduction_seeds()

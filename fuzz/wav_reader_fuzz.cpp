@@ -1,5 +1,6 @@
-// The WAV reader on file images chosen by libFuzzer: no read outside the image, no crash,
-// and a successful parse describes audio the reader promises to deliver.
+// The streaming WAV reader on file images chosen by libFuzzer: no read outside the image, no
+// crash, and a file that opens describes audio the reader then delivers, every frame of it.
+#include "memory_byte_source.h"
 #include "wav_reader.h"
 
 #include <cstdint>
@@ -8,17 +9,23 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Limits the reader documents for what it accepts.
-constexpr int MinSampleRate = 4000;
+// Limits the reader documents for what it plays.
+constexpr int MinSampleRate = 8000;
 constexpr int MaxSampleRate = 192000;
+// Frames asked for at once: odd, so that reads straddle the reader's buffer in every way.
+constexpr std::size_t ReadFrames = 577;
 
-[[noreturn]] void Fail(const char* what, const WavAudio& a, std::size_t size) {
-    std::fprintf(stderr, "%s: %zu input bytes gave %d channels, %d Hz, %d bits, %zu samples\n",
-                 what, size, a.channels, a.sampleRate, a.sourceBits, a.samples.size());
+[[noreturn]] void Fail(const char* what, std::size_t size, const std::string& detail = "") {
+    std::fprintf(stderr, "%s: %zu input bytes %s\n", what, size, detail.c_str());
     std::abort();
+}
+
+bool OneLine(const std::string& s) {
+    return !s.empty() && s.find('\n') == std::string::npos;
 }
 
 } // namespace
@@ -29,23 +36,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size != 0)
         std::memcpy(image.get(), data, size);
 
-    WavAudio audio;
+    std::vector<std::string> warnings;
     std::string error;
-    if (!ParseWav(image.get(), size, audio, error)) {
-        if (error.empty())
-            Fail("refused without a message", audio, size);
+    const std::unique_ptr<WavReader> reader =
+        WavReader::Open(std::make_unique<MemoryByteSource>(image.get(), size), warnings, error);
+    if (!reader) {
+        if (!OneLine(error))
+            Fail("refused without one line", size, error);
         return 0;
     }
-    if (audio.channels != 1 && audio.channels != 2)
-        Fail("channel count", audio, size);
-    if (audio.sampleRate < MinSampleRate || audio.sampleRate > MaxSampleRate)
-        Fail("sample rate", audio, size);
-    if (audio.sourceBits != 8 && audio.sourceBits != 16)
-        Fail("sample size", audio, size);
-    if (audio.samples.size() % static_cast<std::size_t>(audio.channels) != 0)
-        Fail("partial frame", audio, size);
-    // Every decoded sample came from its own byte or two of the image.
-    if (audio.samples.size() * static_cast<std::size_t>(audio.sourceBits / 8) > size)
-        Fail("more samples than the image holds", audio, size);
+    for (const std::string& w : warnings)
+        if (!OneLine(w))
+            Fail("a warning of more than one line", size, w);
+    const WavFormat& f = reader->Format();
+    if (f.channels < 1 || f.blockAlign != static_cast<std::size_t>(f.channels * f.bits / 8))
+        Fail("frame layout", size, reader->Description());
+    if (f.sampleRate < MinSampleRate || f.sampleRate > MaxSampleRate)
+        Fail("sample rate", size, reader->Description());
+    // Every frame comes from its own bytes of the image.
+    if (reader->Frames() == 0 || reader->Frames() > size / f.blockAlign)
+        Fail("more frames than the image holds", size, std::to_string(reader->Frames()));
+
+    std::vector<std::int16_t> pairs(2 * ReadFrames);
+    std::uint64_t read = 0;
+    while (read < reader->Frames()) {
+        const std::size_t got = reader->ReadStereo16(read, ReadFrames, pairs.data());
+        const std::uint64_t left = reader->Frames() - read;
+        if (got != (left < ReadFrames ? left : ReadFrames))
+            Fail("a short read from memory", size, std::to_string(read));
+        read += got;
+    }
+    if (reader->ReadStereo16(read, ReadFrames, pairs.data()) != 0)
+        Fail("frames past the end", size);
+    // Back to the start: the buffer is refilled, not trusted.
+    if (reader->ReadStereo16(0, 1, pairs.data()) != 1)
+        Fail("the first frame again", size);
     return 0;
 }

@@ -1,5 +1,10 @@
-// The spectrum a player hands to a visualization plug-in, computed as Winamp 5.x computes it.
-// Portable: no platform header.
+// The spectrum a player hands to a visualization plug-in, computed as two kinds of player
+// compute it: Winamp 5.x, and the open-source test host that runs plug-ins under Wine (its
+// "decoder" calls Render once per decoded block). Portable: no platform header.
+//
+// Both take their samples as interleaved stereo pairs (channel 0, channel 1), as
+// AudioSource::ReadStereo16 delivers them, and write both channels straight into the frame they
+// are given (the module record's spectrum data).
 #pragma once
 
 #include "UTypes.h"
@@ -7,32 +12,58 @@
 #include <cstddef>
 #include <cstdint>
 
-// Winamp 5.x transforms the first 512 samples of each block.
-constexpr std::size_t SpectrumFftSize = 512;
-
-// The DC filter's memory for one channel: the last input and output, carried across frames.
-struct DcFilterState {
-    double x1 = 0.0;
-    double y1 = 0.0;
+enum class SpectrumKind {
+    Winamp5, // 512-point FFT of the samples' high bytes, two entries per bin
+    Decoder, // 1152-point FFT of the full samples, one entry per bin
 };
 
-// One channel: takes `count` samples (up to SpectrumFftSize; missing ones are silence) at
-// samples[0], samples[stride], ... and writes the SpectrumWidth entries:
-//   - the most significant byte of each sample (-128..127),
-//   - the DC filter y = x - x1 + 0.99 * y1,
-//   - a Hann window and a SpectrumFftSize-point FFT; m_k = |X_k| / 16, held at 255,
+// The frequency that spectrum entry `entry` stands for at `sampleRate` frames a second.
+//   Winamp5: entry * rate / 1024, 512 entries over half the rate (about 43 Hz an entry at
+//            44.1 kHz), the scale display programs label their bands with. (A sine at FFT
+//            bin k lights entry 2k+1 most, which this puts half an entry higher.)
+//   Decoder: (entry + 1) * rate / 1152: entry i is FFT bin i+1 (about 38.3 Hz an entry).
+constexpr double EntryHz(SpectrumKind kind, double entry, double sampleRate) {
+    return kind == SpectrumKind::Winamp5 ? entry * sampleRate / 1024.0
+                                         : (entry + 1.0) * sampleRate / 1152.0;
+}
+
+// Winamp 5.x's spectrum, one frame per call. For each channel:
+//   - the first FftSize samples (missing ones are silence), most significant byte only
+//     (-128..127),
+//   - the DC filter y = x - x1 + 0.99 * y1, its memory carried from call to call,
+//   - a Hann window and a FftSize-point FFT; m_k = |X_k| / 16, held at 255,
 //   - entry 2k = (m_k + m_(k-1)) / 2 with m_(-1) taken as m_0, entry 2k+1 = m_k, k = 0..255,
 //   - entries 512..575: entry 511 halved, then halved again, and so on.
-void ComputeSpectrum(const std::int16_t* samples, std::size_t count, std::size_t stride,
-                     DcFilterState& dc, std::uint8_t (&entries)[SpectrumWidth]);
-
-// Both channels of a frame from interleaved audio of `channels` (1 or 2) channels, starting at
-// frame `position` of `frames`; mono feeds both channels. Past the end counts as silence.
-class SpectrumAnalyzer {
+class Winamp5Spectrum {
 public:
-    void Frame(const std::int16_t* interleaved, std::size_t frames, int channels,
-               std::size_t position, SpectrumFrame& out);
+    static constexpr std::size_t FftSize = 512; // samples it reads of each block
+
+    // `pairs`: `available` interleaved stereo pairs (may be null when `available` is 0).
+    void Frame(const std::int16_t* pairs, std::size_t available, SpectrumFrame& out);
 
 private:
-    DcFilterState dc_[SpectrumChannels];
+    struct DcFilter {
+        double x1 = 0.0; // last input
+        double y1 = 0.0; // last output
+    };
+    DcFilter dc_[SpectrumChannels];
+};
+
+// The decoder's spectrum: one frame per decoded block of BlockFrames samples. For each channel:
+//   - the previous block's and this block's samples (FftSize, the previous first; before the
+//     first block, and where a block is short, silence), full 16-bit values,
+//   - a Hann window and a FftSize-point FFT (FftSize = 2^7 * 9: radix-2 and a 9-point DFT),
+//   - entry i = |X_(i+1)| * 5 * 255 / (288 * 32767), held at 255, for i = 0..575.
+// A sine of amplitude A at a bin gives |X| = A * FftSize / 4, so entry A * 1275 / 32767:
+// 255 from about -14 dBFS up.
+class DecoderSpectrum {
+public:
+    static constexpr std::size_t BlockFrames = SpectrumWidth; // 576: one decoded block
+    static constexpr std::size_t FftSize = 2 * BlockFrames;   // 1152
+
+    // The next block: `available` interleaved stereo pairs (at most BlockFrames are taken).
+    void Frame(const std::int16_t* pairs, std::size_t available, SpectrumFrame& out);
+
+private:
+    double previous_[SpectrumChannels][BlockFrames] = {};
 };

@@ -1,7 +1,7 @@
 #include "test_signal.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 namespace {
 
@@ -20,13 +20,9 @@ constexpr double FullScale = 32767.0;
 
 } // namespace
 
-WavAudio MakeTestSignal(double seconds) {
-    WavAudio audio;
-    audio.sampleRate = TestSignalRate;
-    audio.channels = 2;
-    audio.sourceBits = 16;
+TestSignal::TestSignal(double seconds) {
     const std::size_t frames = seconds > 0 ? static_cast<std::size_t>(seconds * TestSignalRate) : 0;
-    audio.samples.resize(frames * 2);
+    pairs_.resize(frames * 2);
 
     const double duration = frames / static_cast<double>(TestSignalRate);
     const double sweepRatio = std::log(SweepTo / SweepFrom);
@@ -66,8 +62,18 @@ WavAudio MakeTestSignal(double seconds) {
         // The hat leans right and the bass left, so the two channels differ.
         const double left = sweep + kick + 1.0 * bass + 0.6 * hat;
         const double right = sweep + kick + 0.7 * bass + 1.0 * hat;
-        audio.samples[2 * i] = static_cast<std::int16_t>(std::lround(left * FullScale));
-        audio.samples[2 * i + 1] = static_cast<std::int16_t>(std::lround(right * FullScale));
+        pairs_[2 * i] = static_cast<std::int16_t>(std::lround(left * FullScale));
+        pairs_[2 * i + 1] = static_cast<std::int16_t>(std::lround(right * FullScale));
     }
-    return audio;
+}
+
+std::size_t TestSignal::ReadStereo16(std::uint64_t first, std::size_t count, std::int16_t* out) {
+    if (first >= Frames()) {
+        return 0;
+    }
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, Frames() - first));
+    const auto from = pairs_.begin() + static_cast<std::ptrdiff_t>(2 * first);
+    std::copy(from, from + static_cast<std::ptrdiff_t>(2 * n), out);
+    return n;
 }

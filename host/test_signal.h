@@ -2,7 +2,9 @@
 // Portable: no platform header.
 #pragma once
 
-#include "wav_reader.h"
+#include "audio_source.h"
+
+#include <vector>
 
 constexpr int TestSignalRate = 44100; // the rate the band table is laid out for
 constexpr double TestSignalSeconds = 10.0;
@@ -10,5 +12,15 @@ constexpr double TestSignalSeconds = 10.0;
 // Stereo, 16-bit: a logarithmic sweep from 40 Hz to 20 kHz over the whole length (so each of the
 // twenty bands, 43 Hz to 18.5 kHz, has its moment), over a kick-drum pulse twice a second, a
 // four-note bass line and a hi-hat of noise on every sixteenth note. Deterministic: the same every
-// run.
-WavAudio MakeTestSignal(double seconds = TestSignalSeconds);
+// run. Computed once, at construction (10 s: 1.7 MB).
+class TestSignal final : public AudioSource {
+public:
+    explicit TestSignal(double seconds = TestSignalSeconds);
+
+    int SampleRate() const override { return TestSignalRate; }
+    std::uint64_t Frames() const override { return pairs_.size() / 2; }
+    std::size_t ReadStereo16(std::uint64_t first, std::size_t count, std::int16_t* out) override;
+
+private:
+    std::vector<std::int16_t> pairs_; // left, right, left, ...
+};

@@ -1,8 +1,9 @@
 #include "wav_reader.h"
 
-#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -12,15 +13,30 @@ constexpr std::size_t RiffHeaderSize = 12;
 constexpr std::size_t ChunkHeaderSize = 8;
 constexpr std::size_t PcmFormatSize = 16;        // the fmt body of plain PCM
 constexpr std::size_t ExtensibleFormatSize = 40; // with cbSize, valid bits, mask, sub-format
+constexpr std::size_t SubFormatOffset = 24;      // the sub-format GUID in an extensible body
 constexpr std::uint16_t FormatPcm = 0x0001;
+constexpr std::uint16_t FormatFloat = 0x0003;
 constexpr std::uint16_t FormatExtensible = 0xFFFE;
-// The sub-format GUID of PCM in an extensible fmt chunk: tag 1 then this fixed tail.
-constexpr std::uint8_t PcmSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                               0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-constexpr int MinSampleRate = 4000;   // below any rate a player offers
+// An extensible fmt chunk's sub-format is a format tag followed by this fixed GUID tail.
+constexpr std::uint8_t SubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr int MinSampleRate = 8000;   // telephone speech, the lowest rate players offer
 constexpr int MaxSampleRate = 192000; // the highest common studio rate
-// Files larger than this are refused before reading: ten seconds of CD audio is 1.7 MB.
-constexpr long MaxFileBytes = 1L << 30;
+// Data sizes left by writers that could not seek back to fill them in (see the header).
+constexpr std::uint32_t StreamingSizes[] = {0, 0xFFFFFFFFu, 0x7FFFF000u};
+
+constexpr char ConvertHint[] = "; convert it with: sox in.wav -b 16 out.wav";
+constexpr char ResampleHint[] = "; convert it with: sox in.wav -r 44100 out.wav";
+
+// Names of the formats people meet in WAV files that are not played.
+struct NamedTag {
+    std::uint16_t tag;
+    const char* name;
+};
+constexpr NamedTag TagNames[] = {
+    {0x0002, "Microsoft ADPCM"}, {0x0006, "A-law"},      {0x0007, "u-law"}, {0x0011, "IMA ADPCM"},
+    {0x0031, "GSM 6.10"},        {0x0050, "MPEG audio"}, {0x0055, "MP3"},
+};
 
 std::uint16_t Le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
@@ -29,6 +45,14 @@ std::uint16_t Le16(const std::uint8_t* p) {
 std::uint32_t Le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint64_t Le64(const std::uint8_t* p) {
+    return static_cast<std::uint64_t>(Le32(p)) | static_cast<std::uint64_t>(Le32(p + 4)) << 32;
+}
+
+bool IsId(const std::uint8_t* p, const char (&id)[5]) {
+    return std::memcmp(p, id, 4) == 0;
 }
 
 // The chunk id, printable characters only, for messages.
@@ -40,57 +64,123 @@ std::string ChunkName(const std::uint8_t* id) {
     return name + "'";
 }
 
+std::string Hex16(unsigned v) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%04X", v & 0xFFFFu);
+    return hex;
+}
+
+std::string TagName(std::uint16_t tag) {
+    for (const NamedTag& t : TagNames) {
+        if (t.tag == tag) {
+            return t.name;
+        }
+    }
+    return "an unknown format";
+}
+
+std::string Unplayable(const std::string& what) {
+    return "not playable: " + what + ConvertHint;
+}
+
+bool IsStreamingSize(std::uint32_t size) {
+    for (std::uint32_t s : StreamingSizes) {
+        if (size == s) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Conversions to the player's 16 bits (see the header). Integer samples are little-endian.
+std::int16_t FromU8(const std::uint8_t* p) {
+    return static_cast<std::int16_t>((p[0] - 128) * 256);
+}
+template <std::size_t Bytes> std::int16_t TopSixteen(const std::uint8_t* p) {
+    return static_cast<std::int16_t>(Le16(p + Bytes - 2));
+}
+std::int16_t FromUnitFloat(double v) {
+    const double scaled = v * 32767.0;
+    if (std::isnan(scaled)) {
+        return 0;
+    }
+    if (scaled >= 32767.0) {
+        return 32767;
+    }
+    if (scaled <= -32768.0) {
+        return -32768;
+    }
+    return static_cast<std::int16_t>(std::lround(scaled));
+}
+std::int16_t FromFloat32(const std::uint8_t* p) {
+    static_assert(std::numeric_limits<float>::is_iec559 && sizeof(float) == 4);
+    const std::uint32_t bits = Le32(p);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return FromUnitFloat(v);
+}
+std::int16_t FromFloat64(const std::uint8_t* p) {
+    static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8);
+    const std::uint64_t bits = Le64(p);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return FromUnitFloat(v);
+}
+
 bool Fail(std::string& error, std::string message) {
     error = std::move(message);
     return false;
 }
 
-struct Format {
-    int channels;
-    int sampleRate;
-    int bits;
-    std::size_t blockAlign;
-};
-
-bool ParseFormat(const std::uint8_t* body, std::size_t size, Format& format, std::string& error) {
+// Decodes a fmt body of `size` bytes, of which `body` holds the first min(size, 40).
+bool ParseFormat(const std::uint8_t* body, std::uint32_t size, WavFormat& format,
+                 std::vector<std::string>& warnings, std::string& error) {
     if (size < PcmFormatSize) {
         return Fail(error, "fmt chunk is " + std::to_string(size) + " bytes, shorter than the " +
                                std::to_string(PcmFormatSize) + " of PCM");
     }
-    const std::uint16_t tag = Le16(body);
+    std::uint16_t tag = Le16(body);
     const std::uint16_t channels = Le16(body + 2);
     const std::uint32_t sampleRate = Le32(body + 4);
     const std::uint32_t byteRate = Le32(body + 8);
     const std::uint16_t blockAlign = Le16(body + 12);
     const std::uint16_t bits = Le16(body + 14);
+    std::string name; // how messages call the format
     if (tag == FormatExtensible) {
         if (size < ExtensibleFormatSize) {
             return Fail(error, "extensible fmt chunk is " + std::to_string(size) +
                                    " bytes, shorter than " + std::to_string(ExtensibleFormatSize));
         }
-        const std::uint8_t* subFormat = body + 24;
-        if (Le16(subFormat) != FormatPcm ||
-            std::memcmp(subFormat + 2, PcmSubFormatTail, sizeof PcmSubFormatTail) != 0) {
-            return Fail(error, "not PCM (extensible format with another sub-format); only PCM "
-                               "is supported");
+        const std::uint8_t* subFormat = body + SubFormatOffset;
+        if (std::memcmp(subFormat + 2, SubFormatTail, sizeof SubFormatTail) != 0) {
+            return Fail(error, Unplayable("extensible format with an unknown sub-format"));
         }
-    } else if (tag != FormatPcm) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%04X", tag);
-        return Fail(error, std::string("not PCM (format tag ") + hex +
-                               ": compressed or floating-point); only PCM is supported");
+        tag = Le16(subFormat);
+        name = " (extensible, sub-format " + Hex16(tag) + ")";
+    } else {
+        name = " (format tag " + Hex16(tag) + ")";
     }
-    if (channels != 1 && channels != 2) {
-        return Fail(error, std::to_string(channels) + " channels; only mono or stereo");
+    if (tag == FormatPcm) {
+        format.encoding = SampleEncoding::Pcm;
+        if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+            return Fail(error, Unplayable(std::to_string(bits) + "-bit PCM"));
+        }
+    } else if (tag == FormatFloat) {
+        format.encoding = SampleEncoding::Float;
+        if (bits != 32 && bits != 64) {
+            return Fail(error, Unplayable(std::to_string(bits) + "-bit float"));
+        }
+    } else {
+        return Fail(error, Unplayable(TagName(tag) + name));
     }
-    if (bits != 8 && bits != 16) {
-        return Fail(error, std::to_string(bits) + " bits per sample; only 8 or 16");
+    if (channels == 0) {
+        return Fail(error, "inconsistent fmt chunk: 0 channels");
     }
     if (sampleRate < static_cast<std::uint32_t>(MinSampleRate) ||
         sampleRate > static_cast<std::uint32_t>(MaxSampleRate)) {
-        return Fail(error, "sample rate " + std::to_string(sampleRate) + " Hz outside " +
-                               std::to_string(MinSampleRate) + ".." +
-                               std::to_string(MaxSampleRate));
+        return Fail(error, "not playable: sample rate " + std::to_string(sampleRate) +
+                               " Hz, outside " + std::to_string(MinSampleRate) + " to " +
+                               std::to_string(MaxSampleRate) + " Hz" + ResampleHint);
     }
     const std::uint32_t frameBytes = channels * (bits / 8u);
     if (blockAlign != frameBytes) {
@@ -98,116 +188,200 @@ bool ParseFormat(const std::uint8_t* body, std::size_t size, Format& format, std
                                " for " + std::to_string(channels) + " x " + std::to_string(bits) +
                                " bits (expected " + std::to_string(frameBytes) + ")");
     }
-    if (byteRate != sampleRate * frameBytes) {
-        return Fail(error, "inconsistent fmt chunk: byte rate " + std::to_string(byteRate) +
-                               " for " + std::to_string(sampleRate) + " Hz (expected " +
-                               std::to_string(sampleRate * frameBytes) + ")");
+    const std::uint64_t expectedRate = std::uint64_t{sampleRate} * frameBytes;
+    if (byteRate != expectedRate) {
+        warnings.push_back("byte rate " + std::to_string(byteRate) + " disagrees with " +
+                           std::to_string(sampleRate) + " Hz x " + std::to_string(frameBytes) +
+                           "-byte frames (" + std::to_string(expectedRate) + "); playing at " +
+                           std::to_string(sampleRate) + " Hz");
     }
-    format = {channels, static_cast<int>(sampleRate), bits, blockAlign};
+    format.channels = channels;
+    format.sampleRate = static_cast<int>(sampleRate);
+    format.bits = bits;
+    format.blockAlign = blockAlign;
+    return true;
+}
+
+// The 12-byte file header: "RIFF" and "WAVE", or one of the look-alikes that are not played.
+bool CheckFileHeader(const std::uint8_t* header, std::string& error) {
+    if (IsId(header, "RF64") || IsId(header, "BW64")) {
+        return Fail(error, Unplayable(std::string(reinterpret_cast<const char*>(header), 4) +
+                                      " (a WAV for files over 4 GB)"));
+    }
+    if (IsId(header, "RIFX")) {
+        return Fail(error, Unplayable("RIFX (a big-endian WAV)"));
+    }
+    if (!IsId(header, "RIFF") || !IsId(header + 8, "WAVE")) {
+        return Fail(error, "not a RIFF/WAVE file");
+    }
     return true;
 }
 
 } // namespace
 
-bool ParseWav(const std::uint8_t* data, std::size_t size, WavAudio& out, std::string& error) {
+std::unique_ptr<WavReader> WavReader::Open(std::unique_ptr<ByteSource> bytes,
+                                           std::vector<std::string>& warnings, std::string& error) {
+    std::vector<std::string> found; // handed out only with a reader
+    const std::uint64_t size = bytes->Size();
+    std::uint8_t header[RiffHeaderSize];
     if (size < RiffHeaderSize) {
-        return Fail(error, "too short for a RIFF header (" + std::to_string(size) + " bytes)");
+        error = "too short for a RIFF header (" + std::to_string(size) + " bytes)";
+        return nullptr;
     }
-    if (std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
-        return Fail(error, "not a RIFF/WAVE file");
+    if (bytes->ReadAt(0, header, sizeof header) != sizeof header) {
+        error = "cannot read the file";
+        return nullptr;
     }
-    const std::uint32_t riffSize = Le32(data + 4);
-    if (riffSize < 4) {
-        return Fail(error, "inconsistent RIFF header: size " + std::to_string(riffSize));
+    if (!CheckFileHeader(header, error)) {
+        return nullptr;
     }
-    // Compare without forming riffSize + 8, which could wrap on a 32-bit size_t.
-    if (riffSize > size - 8) {
-        return Fail(error, "truncated: the RIFF header announces " + std::to_string(riffSize) +
-                               " bytes after it, the file has " + std::to_string(size - 8));
-    }
-    // Bytes past the RIFF chunk are not part of the file's audio.
-    const std::size_t end = riffSize + std::size_t{8};
+    const std::uint64_t riffEnd = std::uint64_t{Le32(header + 4)} + ChunkHeaderSize;
 
     bool haveFormat = false;
-    Format format{};
-    std::size_t pos = RiffHeaderSize;
-    while (pos < end) {
-        if (end - pos < ChunkHeaderSize) {
-            return Fail(error, "truncated chunk header at byte " + std::to_string(pos));
+    WavFormat format;
+    std::uint64_t pos = RiffHeaderSize;
+    // Walks the chunks up to the data chunk, bounded by the file (not by the RIFF size, which
+    // may be a placeholder); each step reads a header and moves on by at least its 8 bytes.
+    while (pos < size) {
+        std::uint8_t chunk[ChunkHeaderSize];
+        if (size - pos < ChunkHeaderSize) {
+            error = "truncated chunk header at byte " + std::to_string(pos);
+            return nullptr;
         }
-        const std::uint8_t* id = data + pos;
-        const std::uint32_t chunkSize = Le32(data + pos + 4);
-        pos += ChunkHeaderSize;
-        if (chunkSize > end - pos) {
-            return Fail(error, "truncated: chunk " + ChunkName(id) + " announces " +
-                                   std::to_string(chunkSize) + " bytes, " +
-                                   std::to_string(end - pos) + " remain");
+        if (bytes->ReadAt(pos, chunk, sizeof chunk) != sizeof chunk) {
+            error = "cannot read the file";
+            return nullptr;
         }
-        const std::uint8_t* body = data + pos;
-        if (std::memcmp(id, "fmt ", 4) == 0) {
-            if (haveFormat) {
-                return Fail(error, "inconsistent: a second fmt chunk");
+        const std::uint32_t chunkSize = Le32(chunk + 4);
+        const std::uint64_t body = pos + ChunkHeaderSize;
+        const std::uint64_t remaining = size - body;
+        if (IsId(chunk, "data")) {
+            if (!haveFormat) {
+                error = "inconsistent: data chunk before the fmt chunk";
+                return nullptr;
             }
-            if (!ParseFormat(body, chunkSize, format, error)) {
-                return false;
+            const bool streaming = IsStreamingSize(chunkSize);
+            const bool cut = !streaming && chunkSize > remaining;
+            std::uint64_t end = body + chunkSize;
+            if (streaming) {
+                end = riffEnd >= body && riffEnd <= size ? riffEnd : size;
+            } else if (cut) {
+                end = size;
+            }
+            const std::uint64_t frames = (end - body) / format.blockAlign;
+            if (frames == 0) {
+                error = cut           ? "no audio: the file is cut off before its first whole frame"
+                        : end == body ? "no audio: the data chunk is empty"
+                                      : "no audio: the data chunk holds less than one frame";
+                return nullptr;
+            }
+            if (cut) {
+                found.push_back("cut off: the data chunk announces " + std::to_string(chunkSize) +
+                                " bytes, the file holds " + std::to_string(remaining) +
+                                "; playing those");
+            }
+            warnings.insert(warnings.end(), found.begin(), found.end());
+            return std::unique_ptr<WavReader>(
+                new WavReader(std::move(bytes), format, body, frames));
+        }
+        if (chunkSize > remaining) {
+            error = "truncated: chunk " + ChunkName(chunk) + " announces " +
+                    std::to_string(chunkSize) + " bytes, " + std::to_string(remaining) + " remain";
+            return nullptr;
+        }
+        if (IsId(chunk, "fmt ")) {
+            if (haveFormat) {
+                error = "inconsistent: a second fmt chunk";
+                return nullptr;
+            }
+            std::uint8_t fmt[ExtensibleFormatSize] = {};
+            const std::size_t want = chunkSize < sizeof fmt ? chunkSize : sizeof fmt;
+            if (bytes->ReadAt(body, fmt, want) != want) {
+                error = "cannot read the file";
+                return nullptr;
+            }
+            if (!ParseFormat(fmt, chunkSize, format, found, error)) {
+                return nullptr;
             }
             haveFormat = true;
-        } else if (std::memcmp(id, "data", 4) == 0) {
-            if (!haveFormat) {
-                return Fail(error, "inconsistent: data chunk before the fmt chunk");
-            }
-            if (chunkSize % format.blockAlign != 0) {
-                return Fail(error, "inconsistent: data chunk of " + std::to_string(chunkSize) +
-                                       " bytes is not a whole number of " +
-                                       std::to_string(format.blockAlign) + "-byte frames");
-            }
-            if (chunkSize == 0) {
-                return Fail(error, "no audio: the data chunk is empty");
-            }
-            const std::size_t count = chunkSize / (format.bits / 8);
-            out.sampleRate = format.sampleRate;
-            out.channels = format.channels;
-            out.sourceBits = format.bits;
-            out.samples.resize(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                if (format.bits == 16) {
-                    out.samples[i] = static_cast<std::int16_t>(Le16(body + 2 * i));
-                } else {
-                    // 8-bit PCM is unsigned with 128 as silence; scale it to the 16-bit range.
-                    out.samples[i] = static_cast<std::int16_t>((body[i] - 128) * 256);
-                }
-            }
-            return true;
         }
-        // Odd-sized bodies carry one pad byte; a writer that dropped it at the end is tolerated.
-        pos += chunkSize;
-        if ((chunkSize & 1u) != 0 && pos < end) {
-            ++pos;
-        }
+        // Odd-sized bodies carry one pad byte.
+        pos = body + chunkSize + (chunkSize & 1u);
     }
-    return Fail(error, haveFormat ? "no data chunk" : "no fmt chunk");
+    error = haveFormat ? "no data chunk" : "no fmt chunk";
+    return nullptr;
 }
 
-bool ReadWavFile(const std::string& path, WavAudio& out, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return Fail(error, std::string("cannot open: ") + std::strerror(errno));
+WavReader::WavReader(std::unique_ptr<ByteSource> bytes, const WavFormat& format,
+                     std::uint64_t dataOffset, std::uint64_t frames)
+    : bytes_(std::move(bytes)), format_(format), dataOffset_(dataOffset), frames_(frames) {
+    const std::size_t sampleBytes = static_cast<std::size_t>(format.bits / 8);
+    secondChannel_ = format.channels > 1 ? sampleBytes : 0;
+    if (format.encoding == SampleEncoding::Float) {
+        decode_ = sampleBytes == 4 ? FromFloat32 : FromFloat64;
+    } else {
+        switch (sampleBytes) {
+        case 1:
+            decode_ = FromU8;
+            break;
+        case 2:
+            decode_ = TopSixteen<2>;
+            break;
+        case 3:
+            decode_ = TopSixteen<3>;
+            break;
+        default:
+            decode_ = TopSixteen<4>;
+            break;
+        }
     }
-    std::vector<std::uint8_t> bytes;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long length = ok ? std::ftell(file) : -1;
-    ok = ok && length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok && length > MaxFileBytes) {
-        std::fclose(file);
-        return Fail(error, "too large (" + std::to_string(length) + " bytes)");
+}
+
+void WavReader::Fill(std::uint64_t first) {
+    static_assert(BufferBytes > std::numeric_limits<std::uint16_t>::max(),
+                  "a whole frame of the largest block align fits");
+    const std::uint64_t fit = BufferBytes / format_.blockAlign;
+    const std::uint64_t frames = fit < frames_ - first ? fit : frames_ - first;
+    const std::size_t want = static_cast<std::size_t>(frames) * format_.blockAlign;
+    const std::size_t got = bytes_->ReadAt(dataOffset_ + first * format_.blockAlign, buffer_, want);
+    bufferFirst_ = first;
+    bufferFrames_ = (got < want ? got : want) / format_.blockAlign;
+}
+
+std::size_t WavReader::ReadStereo16(std::uint64_t first, std::size_t count, std::int16_t* out) {
+    if (first >= frames_) {
+        return 0;
     }
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(length));
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (count > frames_ - first) {
+        count = static_cast<std::size_t>(frames_ - first);
     }
-    std::fclose(file);
-    if (!ok) {
-        return Fail(error, "cannot read the file");
+    std::size_t done = 0;
+    while (done < count) {
+        const std::uint64_t frame = first + done;
+        if (frame < bufferFirst_ || frame >= bufferFirst_ + bufferFrames_) {
+            Fill(frame);
+            if (bufferFrames_ == 0) {
+                break; // the bytes could not be read: the rest is silence to the caller
+            }
+        }
+        const std::size_t inBuffer = static_cast<std::size_t>(bufferFirst_ + bufferFrames_ - frame);
+        const std::size_t n = count - done < inBuffer ? count - done : inBuffer;
+        const std::uint8_t* p = buffer_ + (frame - bufferFirst_) * format_.blockAlign;
+        for (std::size_t i = 0; i < n; ++i, p += format_.blockAlign) {
+            out[2 * (done + i)] = decode_(p);
+            out[2 * (done + i) + 1] = decode_(p + secondChannel_);
+        }
+        done += n;
     }
-    return ParseWav(bytes.data(), bytes.size(), out, error);
+    return done;
+}
+
+std::string WavReader::Description() const {
+    const std::string channels = format_.channels == 1 ? "mono"
+                                 : format_.channels == 2
+                                     ? "stereo"
+                                     : std::to_string(format_.channels) + " channels";
+    return std::to_string(format_.sampleRate) + " Hz, " + channels + ", " +
+           std::to_string(format_.bits) + "-bit " +
+           (format_.encoding == SampleEncoding::Float ? "float" : "PCM");
 }

@@ -1,29 +1,89 @@
-// Reading of RIFF/WAVE PCM audio for the host emulator. Portable: no platform header.
+// A streaming reader of RIFF/WAVE files for the host emulator. Portable: no platform header.
+//
+// Opening reads the chunk headers up to the data chunk and the fmt chunk's body, nothing of the
+// audio; each ReadStereo16 then reads what it is asked for through one buffer of BufferBytes.
+// Memory and start-up time are the same for a file of ten seconds and one of ten hours.
+//
+// Played: PCM of 8, 16, 24 and 32 bits, IEEE float of 32 and 64 bits, each also in a
+// WAVE_FORMAT_EXTENSIBLE fmt chunk (PCM or float sub-format); any number of channels (channels
+// 0 and 1, front left and right, are the two the player gets; mono gives both); 8000 to
+// 192000 Hz. Everything else is refused with a line that names it and how to convert it.
+//
+// What the player gets is 16-bit, converted thus:
+//   - 8-bit PCM is unsigned around 128: (byte - 128) * 256, so 0 -> -32768, 255 -> 32512,
+//   - 24-bit and 32-bit PCM keep their top 16 bits (the lower bits are dropped, not rounded),
+//   - float is scaled by 32767, rounded to nearest and held to -32768..32767 (NaN gives 0).
+//
+// Sizes that do not match the file:
+//   - a data size of 0, 0xFFFFFFFF or 0x7FFFF000 is what writers leave when they cannot seek
+//     back (ffmpeg to a pipe writes 0xFFFFFFFF; sox and espeak-ng 0x7FFFF000): the data runs
+//     to the end of the RIFF chunk if the RIFF size is a real one within the file, else to the
+//     end of the file. No warning.
+//   - any other data size that runs past the end of the file is a file cut off: it plays up to
+//     where the file ends, with a warning.
+//   - the RIFF size is otherwise not relied on (it is often a placeholder too).
+//   - a partial last frame is dropped; a byte rate that disagrees with block align * rate is a
+//     warning (the rate is what counts).
 #pragma once
+
+#include "audio_source.h"
+#include "legacy_audio.h" // transitional: the whole-file API host/vishost.cpp still uses
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-// Decoded audio, whatever the file's sample size was.
-struct WavAudio {
-    int sampleRate = 0; // frames per second
-    int channels = 0;   // 1 or 2
-    int sourceBits = 0; // 8 or 16: what the file stored, before conversion
-    // Interleaved 16-bit samples (left, right, left, ... for stereo); 8-bit input scaled up.
-    std::vector<std::int16_t> samples;
-
-    std::size_t Frames() const {
-        return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0;
-    }
+enum class SampleEncoding {
+    Pcm,   // integer; 8-bit unsigned, wider ones signed
+    Float, // IEEE 754
 };
 
-// Decodes a whole file image. Accepts PCM only (format tag 1, or the extensible tag with the PCM
-// sub-format), 8 or 16 bits, mono or stereo, 4000..192000 Hz. Every chunk is bounded by the bytes
-// that remain, so no input makes it read outside [data, data + size). On failure returns false,
-// leaves `out` unspecified and sets `error` to one line saying what is wrong (no file name).
-bool ParseWav(const std::uint8_t* data, std::size_t size, WavAudio& out, std::string& error);
+struct WavFormat {
+    SampleEncoding encoding = SampleEncoding::Pcm;
+    int channels = 0;
+    int sampleRate = 0;         // frames per second
+    int bits = 0;               // bits a sample takes in the file: 8, 16, 24, 32 or (float) 64
+    std::size_t blockAlign = 0; // bytes per frame: channels * bits / 8
+};
 
-// Reads the file at `path` and decodes it as ParseWav does; `error` also covers I/O failures.
-bool ReadWavFile(const std::string& path, WavAudio& out, std::string& error);
+class WavReader final : public AudioSource {
+public:
+    // Bytes the reader reads at most at once, and all it holds of the audio. A frame of any
+    // fmt chunk fits (block align is 16 bits).
+    static constexpr std::size_t BufferBytes = 64 * 1024;
+
+    // Reads the file's header from `bytes`, which the reader keeps. On success returns the
+    // reader and appends to `warnings` one line for each thing it plays past (a file cut off,
+    // a wrong byte rate). On failure returns null and sets `error` to one line saying why
+    // (without the file name). Lines end without a newline.
+    static std::unique_ptr<WavReader> Open(std::unique_ptr<ByteSource> bytes,
+                                           std::vector<std::string>& warnings, std::string& error);
+
+    int SampleRate() const override { return format_.sampleRate; }
+    std::uint64_t Frames() const override { return frames_; }
+    std::size_t ReadStereo16(std::uint64_t first, std::size_t count, std::int16_t* out) override;
+
+    const WavFormat& Format() const { return format_; }
+    // For the log: "44100 Hz, stereo, 16-bit PCM", "48000 Hz, 6 channels, 32-bit float".
+    std::string Description() const;
+
+private:
+    using Decode = std::int16_t (*)(const std::uint8_t*);
+
+    WavReader(std::unique_ptr<ByteSource> bytes, const WavFormat& format, std::uint64_t dataOffset,
+              std::uint64_t frames);
+    // Reads frames from `first` on into the buffer, as many as fit.
+    void Fill(std::uint64_t first);
+
+    std::unique_ptr<ByteSource> bytes_;
+    WavFormat format_;
+    std::uint64_t dataOffset_; // file offset of frame 0
+    std::uint64_t frames_;
+    Decode decode_;
+    std::size_t secondChannel_;     // byte offset of the sample channel 1 takes (0 for mono)
+    std::uint64_t bufferFirst_ = 0; // frame the buffer starts with
+    std::size_t bufferFrames_ = 0;  // whole frames it holds
+    std::uint8_t buffer_[BufferBytes];
+};

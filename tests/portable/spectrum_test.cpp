@@ -1,5 +1,6 @@
-// The player's spectrum as Winamp 5.x computes it, checked on signals whose entries can be
-// worked out by hand, and the built-in signal checked to give every band something to show.
+// The player's spectrum as Winamp 5.x and the decoder compute it, checked on signals whose
+// entries can be worked out by hand, and the built-in signal checked to give every band
+// something to show.
 #include "band_reduction.h"
 #include "spectrum.h"
 #include "test_signal.h"
@@ -8,32 +9,44 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-// A sine at exactly FFT bin k: k cycles in every SpectrumFftSize samples.
-std::vector<std::int16_t> BinSine(std::size_t k, double amplitude, std::size_t samples) {
-    std::vector<std::int16_t> s(samples);
-    for (std::size_t n = 0; n < samples; ++n) {
-        s[n] = static_cast<std::int16_t>(
-            std::lround(amplitude * std::sin(2.0 * Pi * k * n / SpectrumFftSize)));
+// A sine of `cycles` periods in every `period` samples, as interleaved stereo pairs: on both
+// channels, or on channel 0 only with channel 1 silent.
+std::vector<std::int16_t> SinePairs(double cycles, std::size_t period, double amplitude,
+                                    std::size_t frames, bool leftOnly = false) {
+    std::vector<std::int16_t> s(2 * frames);
+    for (std::size_t n = 0; n < frames; ++n) {
+        const auto v = static_cast<std::int16_t>(
+            std::lround(amplitude * std::sin(2.0 * Pi * cycles * n / period)));
+        s[2 * n] = v;
+        s[2 * n + 1] = leftOnly ? 0 : v;
     }
     return s;
 }
 
-// Runs contiguous blocks through one filter state, so that its start-up has died away, and
-// returns the last block's entries.
-void Settled(const std::vector<std::int16_t>& s, std::uint8_t (&entries)[SpectrumWidth]) {
-    DcFilterState dc;
-    for (std::size_t at = 0; at + SpectrumFftSize <= s.size(); at += SpectrumFftSize) {
-        ComputeSpectrum(s.data() + at, SpectrumFftSize, 1, dc, entries);
-    }
+bool AllZero(const std::uint8_t* entries) {
+    return std::all_of(entries, entries + SpectrumWidth, [](std::uint8_t v) { return v == 0; });
 }
 
-constexpr std::size_t ThreeBlocks = 3 * SpectrumFftSize;
+// ---- Winamp 5.x
+
+constexpr std::size_t W5 = Winamp5Spectrum::FftSize;
+constexpr std::size_t ThreeBlocks = 3 * W5;
+
+// Runs contiguous blocks of 512 frames through one analyzer, so that its DC filter's start-up
+// has died away, and leaves the last block's entries in `f`.
+void Settled(const std::vector<std::int16_t>& pairs, SpectrumFrame& f) {
+    Winamp5Spectrum a;
+    for (std::size_t at = 0; at + W5 <= pairs.size() / 2; at += W5) {
+        a.Frame(pairs.data() + 2 * at, W5, f);
+    }
+}
 
 // Amplitude 2048 keeps a high byte of 8: the Hann window's coherent gain 1/2 and the real sine's
 // half share give |X_k| = 8 * 512 / 4 = 1024, /16 = 64. The neighbours k +- 1 get half of it.
@@ -42,12 +55,13 @@ constexpr int PeakEntry = 64;
 constexpr int NeighbourEntry = 32;
 constexpr int Tolerance = 4; // the high byte's rounding and the DC filter's slope
 
-class SpectrumBin : public testing::TestWithParam<std::size_t> {};
+class Winamp5Bin : public testing::TestWithParam<std::size_t> {};
 
-TEST_P(SpectrumBin, ASineAtABinPeaksAtItsEntry) {
+TEST_P(Winamp5Bin, ASineAtABinPeaksAtItsEntry) {
     const std::size_t k = GetParam();
-    std::uint8_t e[SpectrumWidth];
-    Settled(BinSine(k, Moderate, ThreeBlocks), e);
+    SpectrumFrame f;
+    Settled(SinePairs(static_cast<double>(k), W5, Moderate, ThreeBlocks), f);
+    const std::uint8_t* e = f[0];
     const std::size_t peak = std::max_element(e, e + SpectrumWidth) - e;
     EXPECT_EQ(peak, 2 * k + 1);
     EXPECT_NEAR(e[2 * k + 1], PeakEntry, Tolerance);
@@ -57,32 +71,34 @@ TEST_P(SpectrumBin, ASineAtABinPeaksAtItsEntry) {
     // Two bins away the Hann window leaks nothing.
     EXPECT_LE(e[2 * k + 5], 2);
     EXPECT_LE(e[2 * k - 3], 2);
+    EXPECT_TRUE(std::equal(f[0], f[0] + SpectrumWidth, f[1]));
 }
 
 // 431 Hz, 3.4 kHz, 8.6 kHz and 17.2 kHz at 44.1 kHz.
-INSTANTIATE_TEST_SUITE_P(Bins, SpectrumBin, testing::Values(5, 39, 100, 200));
+INSTANTIATE_TEST_SUITE_P(Bins, Winamp5Bin, testing::Values(5, 39, 100, 200),
+                         [](const auto& info) { return "Bin" + std::to_string(info.param); });
 
-TEST(Spectrum, SilenceGivesZeros) {
-    const std::vector<std::int16_t> silence(ThreeBlocks, 0);
-    std::uint8_t e[SpectrumWidth];
-    Settled(silence, e);
-    EXPECT_TRUE(std::all_of(e, e + SpectrumWidth, [](std::uint8_t v) { return v == 0; }));
+TEST(Winamp5Spectrum, SilenceGivesZeros) {
+    SpectrumFrame f;
+    Settled(std::vector<std::int16_t>(2 * ThreeBlocks, 0), f);
+    EXPECT_TRUE(AllZero(f[0]) && AllZero(f[1]));
 }
 
 // A high byte of 127 gives |X_k| / 16 = 127 * 128 / 16 = 1016, far above a byte.
-TEST(Spectrum, AFullScaleSineSaturates) {
+TEST(Winamp5Spectrum, AFullScaleSineSaturates) {
     const std::size_t k = 39;
-    std::uint8_t e[SpectrumWidth];
-    Settled(BinSine(k, 32767.0, ThreeBlocks), e);
-    EXPECT_EQ(e[2 * k + 1], 255);
-    EXPECT_EQ(e[2 * k], 255);     // both of its halves are held at 255
-    EXPECT_EQ(e[2 * k - 1], 255); // the neighbour's 508 too
+    SpectrumFrame f;
+    Settled(SinePairs(k, W5, 32767.0, ThreeBlocks), f);
+    EXPECT_EQ(f[0][2 * k + 1], 255);
+    EXPECT_EQ(f[0][2 * k], 255);     // both of its halves are held at 255
+    EXPECT_EQ(f[0][2 * k - 1], 255); // the neighbour's 508 too
 }
 
 // Entries 512..575 are no data: the last real entry halved again and again.
-TEST(Spectrum, EntriesPast511HalveTheLastOne) {
-    std::uint8_t e[SpectrumWidth];
-    Settled(BinSine(255, Moderate, ThreeBlocks), e);
+TEST(Winamp5Spectrum, EntriesPast511HalveTheLastOne) {
+    SpectrumFrame f;
+    Settled(SinePairs(255, W5, Moderate, ThreeBlocks), f);
+    const std::uint8_t* e = f[0];
     ASSERT_NEAR(e[511], PeakEntry, Tolerance);
     for (std::size_t i = 512; i < SpectrumWidth; ++i) {
         EXPECT_EQ(e[i], e[i - 1] / 2) << "entry " << i;
@@ -92,62 +108,152 @@ TEST(Spectrum, EntriesPast511HalveTheLastOne) {
 
 // Samples below the high byte's step vanish: 255 and -256 are high bytes 0 and -1, and the DC
 // filter removes any constant; only the first block sees the filter's start-up.
-TEST(Spectrum, AConstantOffsetIsFilteredOut) {
-    const std::vector<std::int16_t> offset(ThreeBlocks, 16 * 256);
-    std::uint8_t e[SpectrumWidth];
-    Settled(offset, e);
-    EXPECT_TRUE(std::all_of(e, e + SpectrumWidth, [](std::uint8_t v) { return v <= 1; }));
-}
-
-TEST(SpectrumAnalyzer, KeepsTheChannelsApartAndFeedsMonoToBoth) {
-    const std::size_t k = 20;
-    const std::vector<std::int16_t> tone = BinSine(k, Moderate, ThreeBlocks);
-    std::vector<std::int16_t> stereo(2 * ThreeBlocks, 0); // tone left, silence right
-    for (std::size_t n = 0; n < ThreeBlocks; ++n) {
-        stereo[2 * n] = tone[n];
-    }
-    SpectrumAnalyzer a;
+TEST(Winamp5Spectrum, AConstantOffsetIsFilteredOut) {
     SpectrumFrame f;
-    for (std::size_t at = 0; at < ThreeBlocks; at += SpectrumFftSize) {
-        a.Frame(stereo.data(), ThreeBlocks, 2, at, f);
-    }
-    EXPECT_NEAR(f[0][2 * k + 1], PeakEntry, Tolerance);
-    EXPECT_TRUE(std::all_of(f[1], f[1] + SpectrumWidth, [](std::uint8_t v) { return v == 0; }));
-
-    SpectrumAnalyzer mono;
-    for (std::size_t at = 0; at < ThreeBlocks; at += SpectrumFftSize) {
-        mono.Frame(tone.data(), ThreeBlocks, 1, at, f);
-    }
-    EXPECT_NEAR(f[0][2 * k + 1], PeakEntry, Tolerance);
-    EXPECT_TRUE(std::equal(f[0], f[0] + SpectrumWidth, f[1]));
-}
-
-TEST(SpectrumAnalyzer, PastTheEndIsSilence) {
-    const std::vector<std::int16_t> tone = BinSine(20, 32767.0, SpectrumFftSize);
-    SpectrumAnalyzer a;
-    SpectrumFrame f;
-    a.Frame(tone.data(), SpectrumFftSize, 1, SpectrumFftSize, f);
+    Settled(std::vector<std::int16_t>(2 * ThreeBlocks, 16 * 256), f);
     for (const auto& channel : f) {
-        EXPECT_TRUE(std::all_of(channel, channel + SpectrumWidth, [](auto v) { return v == 0; }));
+        EXPECT_TRUE(std::all_of(channel, channel + SpectrumWidth, [](auto v) { return v <= 1; }));
     }
 }
 
-// The built-in signal sweeps every band: each one must at some time rise to half scale or more,
-// and the two channels must differ (the hat and bass are panned).
+TEST(Winamp5Spectrum, KeepsTheChannelsApart) {
+    const std::size_t k = 20;
+    SpectrumFrame f;
+    Settled(SinePairs(k, W5, Moderate, ThreeBlocks, true), f);
+    EXPECT_NEAR(f[0][2 * k + 1], PeakEntry, Tolerance);
+    EXPECT_TRUE(AllZero(f[1]));
+}
+
+// Missing samples are silence: none at all gives zeros (after silence), and a short block is
+// a block of that many samples followed by zeros.
+TEST(Winamp5Spectrum, MissingSamplesAreSilence) {
+    const std::vector<std::int16_t> tone = SinePairs(20, W5, 32767.0, W5);
+    Winamp5Spectrum none;
+    SpectrumFrame f;
+    none.Frame(nullptr, 0, f);
+    EXPECT_TRUE(AllZero(f[0]) && AllZero(f[1]));
+
+    std::vector<std::int16_t> padded(tone.begin(), tone.begin() + 2 * 100);
+    padded.resize(2 * W5, 0);
+    Winamp5Spectrum shortBlock, paddedBlock;
+    SpectrumFrame a, b;
+    shortBlock.Frame(tone.data(), 100, a);
+    paddedBlock.Frame(padded.data(), W5, b);
+    EXPECT_TRUE(std::equal(&a[0][0], &a[0][0] + sizeof a, &b[0][0]));
+}
+
+// ---- The decoder
+
+constexpr std::size_t Block = DecoderSpectrum::BlockFrames; // 576
+constexpr std::size_t D = DecoderSpectrum::FftSize;         // 1152
+constexpr double Rate = 44100.0;
+
+// Two blocks through a fresh analyzer: the second frame's window is all tone.
+void TwoBlocks(const std::vector<std::int16_t>& pairs, SpectrumFrame& f) {
+    DecoderSpectrum a;
+    a.Frame(pairs.data(), Block, f);
+    a.Frame(pairs.data() + 2 * Block, Block, f);
+}
+
+// Amplitude 3276.7 (a tenth of full scale): |X| = A * 1152 / 4 at the sine's bin, so the entry
+// is A * 1275 / 32767 = 127.5 -> 127; its neighbours get half, 63.75 -> 63; the Hann window
+// leaks nothing further.
+constexpr double Tenth = 3276.7;
+constexpr int DecoderPeak = 127;
+constexpr int DecoderNeighbour = 63;
+
+class DecoderEntry : public testing::TestWithParam<std::size_t> {};
+
+// A sine at the centre of entry i, (i + 1) * rate / 1152 Hz, lights entry i.
+TEST_P(DecoderEntry, ASineAtItsCentreLightsIt) {
+    const std::size_t i = GetParam();
+    const double hz = (i + 1) * Rate / 1152.0; // by hand: entry i is FFT bin i + 1
+    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Decoder, static_cast<double>(i), Rate), hz);
+    SpectrumFrame f;
+    TwoBlocks(SinePairs(hz * D / Rate, D, Tenth, 2 * Block), f);
+    for (const auto& e : f) {
+        for (std::size_t j = 0; j < SpectrumWidth; ++j) {
+            const int expected = j == i                     ? DecoderPeak
+                                 : j + 1 == i || j == i + 1 ? DecoderNeighbour
+                                                            : 0;
+            ASSERT_NEAR(e[j], expected, 1) << "entry " << j << " for a sine at entry " << i;
+        }
+    }
+}
+
+// 38 Hz (entry 0: bin 0, the DC, is not shown), 77 Hz, 421 Hz, 3.4 kHz, 11 kHz, 22 kHz. (A sine
+// at entry 574 would leave the Nyquist entry 575 empty: a sine has no share there.)
+INSTANTIATE_TEST_SUITE_P(Entries, DecoderEntry, testing::Values(0, 1, 10, 88, 287, 573),
+                         [](const auto& info) { return "Entry" + std::to_string(info.param); });
+
+// At full scale the peak is 1275 and its neighbours 637: all held at 255.
+TEST(DecoderSpectrum, FullScaleHoldsAt255) {
+    const std::size_t i = 40;
+    SpectrumFrame f;
+    TwoBlocks(SinePairs(static_cast<double>(i + 1), D, 32767.0, 2 * Block), f);
+    EXPECT_EQ(f[0][i], 255);
+    EXPECT_EQ(f[0][i - 1], 255);
+    EXPECT_EQ(f[0][i + 1], 255);
+    EXPECT_EQ(f[0][i + 3], 0);
+}
+
+TEST(DecoderSpectrum, SilenceGivesZeros) {
+    DecoderSpectrum a;
+    SpectrumFrame f;
+    const std::vector<std::int16_t> silence(2 * Block, 0);
+    a.Frame(silence.data(), Block, f);
+    a.Frame(silence.data(), Block, f);
+    EXPECT_TRUE(AllZero(f[0]) && AllZero(f[1]));
+    a.Frame(nullptr, 0, f); // no samples at all: silence too
+    EXPECT_TRUE(AllZero(f[0]) && AllZero(f[1]));
+}
+
+// Each frame transforms the previous block and this one: a tone in one block shows in the next
+// frame too, and is gone in the one after; channel 1 stays silent throughout.
+TEST(DecoderSpectrum, OverlapsThePreviousBlockAndKeepsTheChannelsApart) {
+    const std::size_t i = 100;
+    const std::vector<std::int16_t> tone = SinePairs(i + 1, D, 32767.0, Block, true);
+    DecoderSpectrum a;
+    SpectrumFrame f;
+    a.Frame(tone.data(), Block, f);
+    EXPECT_GT(f[0][i], 100);
+    a.Frame(nullptr, 0, f);
+    EXPECT_GT(f[0][i], 100);
+    EXPECT_TRUE(AllZero(f[1]));
+    a.Frame(nullptr, 0, f);
+    EXPECT_TRUE(AllZero(f[0]));
+}
+
+// ---- Entry frequencies
+
+// Winamp 5.x: 512 entries over half the rate, 44100 / 1024 Hz an entry. The decoder: entry i is
+// bin i + 1 of 1152 (entry 0 at 44100 / 1152 = 38.28 Hz, entry 575 at the Nyquist 22050 Hz).
+TEST(EntryHz, ForBothKinds) {
+    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Winamp5, 1, 44100), 43.06640625);
+    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Winamp5, 430, 44100), 18518.5546875);
+    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Decoder, 0, 44100), 38.28125);
+    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Decoder, 575, 44100), 22050);
+    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Decoder, 0, 48000), 41.666666666666664);
+}
+
+// ---- The built-in signal
+
+// It sweeps every band: each one must at some time rise to half scale or more, and the two
+// channels must differ (the hat and bass are panned).
 TEST(TestSignal, EveryBandHasSomethingToShow) {
-    const WavAudio signal = MakeTestSignal();
-    ASSERT_EQ(signal.sampleRate, TestSignalRate);
-    ASSERT_EQ(signal.channels, 2);
-    ASSERT_EQ(signal.Frames(), static_cast<std::size_t>(TestSignalSeconds * TestSignalRate));
+    TestSignal signal;
+    ASSERT_EQ(signal.SampleRate(), TestSignalRate);
+    ASSERT_EQ(signal.Frames(), static_cast<std::uint64_t>(TestSignalSeconds * TestSignalRate));
 
     constexpr std::size_t Step = 1103; // about 25 ms, a player's frame rate
-    SpectrumAnalyzer analyzer;
+    Winamp5Spectrum analyzer;
     SpectrumFrame frame;
     BandLevels levels;
     int loudest[BandCount] = {};
     bool channelsDiffer = false;
-    for (std::size_t at = 0; at < signal.Frames(); at += Step) {
-        analyzer.Frame(signal.samples.data(), signal.Frames(), 2, at, frame);
+    std::int16_t pairs[2 * W5];
+    for (std::uint64_t at = 0; at < signal.Frames(); at += Step) {
+        analyzer.Frame(pairs, signal.ReadStereo16(at, W5, pairs), frame);
         channelsDiffer =
             channelsDiffer || !std::equal(frame[0], frame[0] + SpectrumWidth, frame[1]);
         ReduceSpectrum(frame, levels);
@@ -159,6 +265,14 @@ TEST(TestSignal, EveryBandHasSomethingToShow) {
         EXPECT_GE(loudest[b], 128) << "band " << b;
     }
     EXPECT_TRUE(channelsDiffer);
+}
+
+TEST(TestSignal, ReadsUpToItsEnd) {
+    TestSignal signal(0.01); // 441 frames
+    ASSERT_EQ(signal.Frames(), 441u);
+    std::int16_t pairs[2 * 10];
+    EXPECT_EQ(signal.ReadStereo16(436, 10, pairs), 5u);
+    EXPECT_EQ(signal.ReadStereo16(441, 10, pairs), 0u);
 }
 
 } // namespace

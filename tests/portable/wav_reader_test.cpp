@@ -1,370 +1,657 @@
-// The WAV reader against files built here byte by byte: well-formed ones decode to the samples
-// written, broken ones are refused with a message that names the fault.
+// The streaming WAV reader against files built here byte by byte: what plays gives the pairs
+// worked out by hand and the warnings it should, what does not is refused with its one line, and
+// reads stay within what was asked and one buffer.
+#include "memory_byte_source.h"
 #include "wav_reader.h"
+#include "wav_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <cmath>
+#include <cstring>
 #include <functional>
-#include <initializer_list>
+#include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace wavtest;
 
-void Put16(Bytes& b, unsigned v) {
-    b.push_back(v & 0xFF);
-    b.push_back((v >> 8) & 0xFF);
-}
-void Put32(Bytes& b, std::uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-void PutId(Bytes& b, const char* id) {
-    b.insert(b.end(), id, id + 4);
-}
-
-// A chunk with the size taken from the body, padded to even length.
-Bytes Chunk(const char* id, const Bytes& body) {
-    Bytes b;
-    PutId(b, id);
-    Put32(b, static_cast<std::uint32_t>(body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    if (body.size() % 2 != 0) {
-        b.push_back(0);
-    }
-    return b;
-}
-
-// A chunk header that announces `size` bytes, with the body given separately.
-Bytes ChunkClaiming(const char* id, std::uint32_t size, const Bytes& body) {
-    Bytes b;
-    PutId(b, id);
-    Put32(b, size);
-    b.insert(b.end(), body.begin(), body.end());
-    return b;
-}
-
-Bytes Riff(std::initializer_list<Bytes> chunks, const char* form = "WAVE") {
-    Bytes body;
-    PutId(body, form);
-    for (const Bytes& c : chunks) {
-        body.insert(body.end(), c.begin(), c.end());
-    }
-    Bytes b;
-    PutId(b, "RIFF");
-    Put32(b, static_cast<std::uint32_t>(body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    return b;
-}
-
-struct Fmt {
-    unsigned tag = 1;
-    unsigned channels = 2;
-    std::uint32_t rate = 44100;
-    unsigned bits = 16;
-    int alignError = 0; // added to the correct block align
-    int rateError = 0;  // added to the correct byte rate
+struct Opened {
+    std::unique_ptr<std::uint8_t[]> image; // what the reader reads; outlives it
+    std::unique_ptr<WavReader> reader;
+    std::vector<std::string> warnings;
+    std::string error;
 };
 
-Bytes FmtBody(const Fmt& f) {
-    Bytes b;
-    const unsigned align = f.channels * f.bits / 8;
-    Put16(b, f.tag);
-    Put16(b, f.channels);
-    Put32(b, f.rate);
-    Put32(b, f.rate * align + f.rateError);
-    Put16(b, align + f.alignError);
-    Put16(b, f.bits);
-    return b;
+// Opens an exactly sized heap copy of `file`, so that a read one byte past its end lands outside
+// the allocation, where AddressSanitizer sees it.
+Opened Open(const Bytes& file) {
+    Opened o;
+    o.image.reset(new std::uint8_t[file.size()]);
+    std::copy(file.begin(), file.end(), o.image.get());
+    o.reader = WavReader::Open(std::make_unique<MemoryByteSource>(o.image.get(), file.size()),
+                               o.warnings, o.error);
+    return o;
 }
 
-// WAVE_FORMAT_EXTENSIBLE: cbSize 22, valid bits, channel mask, then the sub-format GUID.
-Bytes ExtensibleBody(Fmt f, unsigned subFormat) {
-    f.tag = 0xFFFE;
-    Bytes b = FmtBody(f);
-    Put16(b, 22);
-    Put16(b, f.bits);
-    Put32(b, f.channels == 2 ? 3 : 4);
-    Put16(b, subFormat);
-    const Bytes tail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-    b.insert(b.end(), tail.begin(), tail.end());
-    return b;
+std::vector<std::int16_t> ReadAll(WavReader& reader) {
+    std::vector<std::int16_t> pairs(2 * static_cast<std::size_t>(reader.Frames()) + 2 * 7);
+    // Asks for more than there is: only the frames there are come back.
+    const std::size_t got =
+        reader.ReadStereo16(0, static_cast<std::size_t>(reader.Frames()) + 7, pairs.data());
+    pairs.resize(2 * got);
+    return pairs;
 }
 
-Bytes Pcm16(std::initializer_list<int> samples) {
-    Bytes b;
-    for (int s : samples) {
-        Put16(b, static_cast<unsigned>(s) & 0xFFFF);
-    }
-    return b;
+void PutFloat(Bytes& b, float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Put32(b, bits);
+}
+void PutDouble(Bytes& b, double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Put32(b, static_cast<std::uint32_t>(bits));
+    Put32(b, static_cast<std::uint32_t>(bits >> 32));
 }
 
 const Bytes StereoData = Pcm16({1, -2, 32767, -32768});
 Bytes GoodStereo() {
     return Riff({Chunk("fmt ", FmtBody({})), Chunk("data", StereoData)});
 }
+constexpr std::size_t RiffSizeAt = 4;
+constexpr std::size_t DataSizeAt = 40; // in the canonical 44-byte header
 
-struct GoodCase {
+const std::vector<std::int16_t> StereoPairs = {1, -2, 32767, -32768};
+
+struct PlayCase {
     const char* name;
     std::function<Bytes()> file;
-    int rate;
-    int channels;
-    int bits;
-    std::vector<std::int16_t> samples;
+    const char* description;
+    std::vector<std::int16_t> pairs; // every frame, as the player gets it
+    std::vector<std::string> warnings;
 };
 
-class WavGood : public testing::TestWithParam<GoodCase> {};
-
-TEST_P(WavGood, DecodesToTheSamplesWritten) {
-    const GoodCase& c = GetParam();
-    const Bytes file = c.file();
-    WavAudio audio;
-    std::string error;
-    ASSERT_TRUE(ParseWav(file.data(), file.size(), audio, error)) << error;
-    EXPECT_EQ(audio.sampleRate, c.rate);
-    EXPECT_EQ(audio.channels, c.channels);
-    EXPECT_EQ(audio.sourceBits, c.bits);
-    EXPECT_EQ(audio.samples, c.samples);
-    EXPECT_EQ(audio.Frames(), c.samples.size() / c.channels);
+// Failures name the case, not its bytes.
+void PrintTo(const PlayCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-const GoodCase GoodCases[] = {
-    {"Stereo16", GoodStereo, 44100, 2, 16, {1, -2, 32767, -32768}},
+class WavPlays : public testing::TestWithParam<PlayCase> {};
+
+TEST_P(WavPlays, GivesThePairsWorkedOutByHand) {
+    const PlayCase& c = GetParam();
+    Opened o = Open(c.file());
+    ASSERT_NE(o.reader, nullptr) << o.error;
+    EXPECT_EQ(o.reader->Description(), c.description);
+    EXPECT_EQ(o.reader->Frames(), c.pairs.size() / 2);
+    EXPECT_EQ(ReadAll(*o.reader), c.pairs);
+    EXPECT_EQ(o.warnings, c.warnings);
+}
+
+const PlayCase PlayCases[] = {
+    {"Stereo16", GoodStereo, "44100 Hz, stereo, 16-bit PCM", StereoPairs, {}},
     // 8-bit is unsigned around 128: 0 is the most negative, 255 one step below +1.0.
-    {"Mono8",
+    {"Mono8AtTheLowestRate",
      [] {
          return Riff({Chunk("fmt ", FmtBody({1, 1, 8000, 8})), Chunk("data", {0, 128, 255})});
      },
-     8000,
-     1,
-     8,
-     {-32768, 0, 32512}},
-    {"Extensible",
+     "8000 Hz, mono, 8-bit PCM",
+     {-32768, -32768, 0, 0, 32512, 32512},
+     {}},
+    {"ExtensibleMono16",
      [] {
          return Riff({Chunk("fmt ", ExtensibleBody({1, 1, 48000, 16}, 1)),
                       Chunk("data", Pcm16({100, -100}))});
      },
-     48000,
-     1,
-     16,
-     {100, -100}},
+     "48000 Hz, mono, 16-bit PCM",
+     {100, 100, -100, -100},
+     {}},
+    {"Mono16AtTheHighestRate",
+     [] {
+         return Riff({Chunk("fmt ", FmtBody({1, 1, 192000, 16})), Chunk("data", Pcm16({7, -7}))});
+     },
+     "192000 Hz, mono, 16-bit PCM",
+     {7, 7, -7, -7},
+     {}},
+    // The top 16 bits: 0x123456 -> 0x1234, 0xFEDCBA -> 0xFEDC (-292).
+    {"Pcm24",
+     [] {
+         Bytes d;
+         for (std::uint32_t v : {0x123456u, 0xFEDCBAu, 0x7FFFFFu, 0x800000u}) {
+             Put24(d, v);
+         }
+         return Riff({Chunk("fmt ", FmtBody({1, 2, 44100, 24})), Chunk("data", d)});
+     },
+     "44100 Hz, stereo, 24-bit PCM",
+     {0x1234, -292, 32767, -32768},
+     {}},
+    {"Pcm32",
+     [] {
+         Bytes d;
+         for (std::uint32_t v : {0x12345678u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u}) {
+             Put32(d, v);
+         }
+         return Riff({Chunk("fmt ", FmtBody({1, 2, 44100, 32})), Chunk("data", d)});
+     },
+     "44100 Hz, stereo, 32-bit PCM",
+     {0x1234, -1, 32767, -32768},
+     {}},
+    // x 32767, rounded, held: 0.5 -> 16383.5 -> 16384, 0.25 -> 8191.75 -> 8192, 2 -> 32767,
+    // -2 -> -32768, NaN -> 0.
+    {"Float32",
+     [] {
+         Bytes d;
+         for (float v : {0.5f, -0.5f, 1.0f, -1.0f, 2.0f, -2.0f,
+                         std::numeric_limits<float>::quiet_NaN(), 0.25f}) {
+             PutFloat(d, v);
+         }
+         return Riff({Chunk("fmt ", FmtBody({3, 2, 44100, 32})), Chunk("data", d)});
+     },
+     "44100 Hz, stereo, 32-bit float",
+     {16384, -16384, 32767, -32767, 32767, -32768, 0, 8192},
+     {}},
+    // 0.1 -> 3276.7 -> 3277, -1.5 -> held at -32768, infinity -> 32767, -0.0 -> 0.
+    {"Float64Mono",
+     [] {
+         Bytes d;
+         for (double v : {0.1, -1.5, std::numeric_limits<double>::infinity(), -0.0}) {
+             PutDouble(d, v);
+         }
+         return Riff({Chunk("fmt ", FmtBody({3, 1, 96000, 64})), Chunk("data", d)});
+     },
+     "96000 Hz, mono, 64-bit float",
+     {3277, 3277, -32768, -32768, 32767, 32767, 0, 0},
+     {}},
+    {"ExtensibleFloat32",
+     [] {
+         Bytes d;
+         for (float v : {0.5f, -0.25f}) {
+             PutFloat(d, v);
+         }
+         return Riff({Chunk("fmt ", ExtensibleBody({1, 2, 48000, 32}, 3)), Chunk("data", d)});
+     },
+     "48000 Hz, stereo, 32-bit float",
+     {16384, -8192},
+     {}},
+    // 5.1: front left and right are channels 0 and 1; the other four are not heard.
+    {"Extensible24FivePointOne",
+     [] {
+         Bytes d;
+         for (std::uint32_t v :
+              {0x100000u, 0x200000u, 0x7FFFFFu, 0x7FFFFFu, 0x7FFFFFu, 0x7FFFFFu, 0xF00000u,
+               0xE00000u, 0x123456u, 0x123456u, 0x123456u, 0x123456u}) {
+             Put24(d, v);
+         }
+         return Riff({Chunk("fmt ", ExtensibleBody({1, 6, 48000, 24}, 1)), Chunk("data", d)});
+     },
+     "48000 Hz, 6 channels, 24-bit PCM",
+     {0x1000, 0x2000, -0x1000, -0x2000},
+     {}},
+    {"ThreeChannels16",
+     [] {
+         return Riff(
+             {Chunk("fmt ", FmtBody({1, 3, 44100, 16})), Chunk("data", Pcm16({1, 2, 3, 4, 5, 6}))});
+     },
+     "44100 Hz, 3 channels, 16-bit PCM",
+     {1, 2, 4, 5},
+     {}},
     // An odd-sized chunk before the data is followed by its pad byte, which must be skipped.
     {"OddChunkBeforeData",
      [] {
          return Riff({Chunk("fmt ", FmtBody({})), Chunk("LIST", {'a', 'b', 'c'}),
                       Chunk("data", StereoData)});
      },
-     44100,
-     2,
-     16,
-     {1, -2, 32767, -32768}},
-    // Bytes after the RIFF chunk belong to no chunk and are ignored.
+     "44100 Hz, stereo, 16-bit PCM",
+     StereoPairs,
+     {}},
+    // Bytes after the data chunk are not audio.
     {"TrailingBytes",
      [] {
          Bytes b = GoodStereo();
          b.insert(b.end(), {'j', 'u', 'n', 'k', 0xFF});
          return b;
      },
-     44100,
-     2,
-     16,
-     {1, -2, 32767, -32768}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Files, WavGood, testing::ValuesIn(GoodCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-struct BrokenCase {
-    const char* name;
-    std::function<Bytes()> file;
-    const char* message; // a part of the expected error
-};
-
-class WavBroken : public testing::TestWithParam<BrokenCase> {};
-
-TEST_P(WavBroken, IsRefusedWithItsMessage) {
-    const BrokenCase& c = GetParam();
-    const Bytes file = c.file();
-    // An exactly sized heap copy, so that a read past the end lands outside the allocation.
-    const std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[file.size() + 1]);
-    std::copy(file.begin(), file.end(), copy.get());
-    WavAudio audio;
-    std::string error;
-    EXPECT_FALSE(ParseWav(copy.get(), file.size(), audio, error));
-    EXPECT_NE(error.find(c.message), std::string::npos) << "error was: " << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
-}
-
-Bytes WithFmt(const Fmt& f) {
-    return Riff({Chunk("fmt ", FmtBody(f)), Chunk("data", StereoData)});
-}
-
-const BrokenCase BrokenCases[] = {
-    {"Empty", [] { return Bytes{}; }, "too short for a RIFF header (0 bytes)"},
-    {"BigEndianRiff",
+     "44100 Hz, stereo, 16-bit PCM",
+     StereoPairs,
+     {}},
+    // What writers leave when they cannot seek back: play to the end, say nothing.
+    {"StreamingFfmpeg",
      [] {
-         Bytes b = GoodStereo();
-         b[3] = 'X';
+         Bytes b = Riff({Chunk("fmt ", FmtBody({})), Chunk("LIST", Bytes(26, 'i')),
+                         ChunkClaiming("data", 0xFFFFFFFFu, StereoData)});
+         return Patch32(b, RiffSizeAt, 0xFFFFFFFFu);
+     },
+     "44100 Hz, stereo, 16-bit PCM",
+     StereoPairs,
+     {}},
+    {"StreamingSoxAndEspeak",
+     [] {
+         return Patch32(Patch32(GoodStereo(), DataSizeAt, 0x7FFFF000u), RiffSizeAt, 0x7FFFF024u);
+     },
+     "44100 Hz, stereo, 16-bit PCM",
+     StereoPairs,
+     {}},
+    {"StreamingZeros",
+     [] { return Patch32(Patch32(GoodStereo(), DataSizeAt, 0), RiffSizeAt, 0); },
+     "44100 Hz, stereo, 16-bit PCM",
+     StereoPairs,
+     {}},
+    // With a real RIFF size the data ends where the RIFF chunk ends: the junk after it is not
+    // played.
+    {"StreamingDataInARealRiff",
+     [] {
+         Bytes b = Patch32(GoodStereo(), DataSizeAt, 0xFFFFFFFFu);
+         b.insert(b.end(), {'j', 'u', 'n', 'k'});
          return b;
      },
-     "not a RIFF/WAVE file"},
-    {"AviForm", [] { return Riff({Chunk("fmt ", FmtBody({}))}, "AVI "); }, "not a RIFF/WAVE"},
-    {"RiffSizeBelowForm",
-     [] {
-         Bytes b = GoodStereo();
-         b[4] = 3, b[5] = b[6] = b[7] = 0;
-         return b;
-     },
-     "inconsistent RIFF header: size 3"},
-    // The file ends inside the data: the RIFF header says 44 bytes follow, 40 do.
+     "44100 Hz, stereo, 16-bit PCM",
+     StereoPairs,
+     {}},
+    // A RIFF size that cannot hold even the data's start is not a real one.
+    {"StreamingDataRiffSizeTooSmall",
+     [] { return Patch32(Patch32(GoodStereo(), DataSizeAt, 0), RiffSizeAt, 20); },
+     "44100 Hz, stereo, 16-bit PCM",
+     StereoPairs,
+     {}},
+    {"RiffSizeBelowItsForm",
+     [] { return Patch32(GoodStereo(), RiffSizeAt, 3); },
+     "44100 Hz, stereo, 16-bit PCM",
+     StereoPairs,
+     {}},
+    // Cut off in the data: what is there plays, with one line; the partial frame is dropped.
     {"CutInData",
      [] {
          Bytes b = GoodStereo();
          b.resize(b.size() - 4);
          return b;
      },
-     "truncated: the RIFF header announces 44 bytes after it, the file has 40"},
+     "44100 Hz, stereo, 16-bit PCM",
+     {1, -2},
+     {"cut off: the data chunk announces 8 bytes, the file holds 4; playing those"}},
+    {"CutInAFrame",
+     [] {
+         Bytes b = GoodStereo();
+         b.resize(b.size() - 2);
+         return b;
+     },
+     "44100 Hz, stereo, 16-bit PCM",
+     {1, -2},
+     {"cut off: the data chunk announces 8 bytes, the file holds 6; playing those"}},
     {"DataLongerThanFile",
      [] {
          return Riff({Chunk("fmt ", FmtBody({})), ChunkClaiming("data", 100, StereoData)});
      },
-     "truncated: chunk 'data' announces 100 bytes, 8 remain"},
-    // A size near 4 GiB must not wrap the bound check.
-    {"ChunkSizeNear4GiB", [] { return Riff({ChunkClaiming("fmt ", 0xFFFFFFF8u, FmtBody({}))}); },
-     "truncated: chunk 'fmt ' announces 4294967288 bytes"},
+     "44100 Hz, stereo, 16-bit PCM",
+     StereoPairs,
+     {"cut off: the data chunk announces 100 bytes, the file holds 8; playing those"}},
+    // Six bytes of 4-byte frames: one frame; 0x0201 and 0x0403.
+    {"PartialLastFrame",
+     [] {
+         return Riff({Chunk("fmt ", FmtBody({})), Chunk("data", {1, 2, 3, 4, 5, 6})});
+     },
+     "44100 Hz, stereo, 16-bit PCM",
+     {0x0201, 0x0403},
+     {}},
+    {"ByteRateOffByOne",
+     [] {
+         return Riff({Chunk("fmt ", FmtBody({1, 2, 44100, 16, 0, 1})), Chunk("data", StereoData)});
+     },
+     "44100 Hz, stereo, 16-bit PCM",
+     StereoPairs,
+     {"byte rate 176401 disagrees with 44100 Hz x 4-byte frames (176400); playing at 44100 Hz"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, WavPlays, testing::ValuesIn(PlayCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    std::function<Bytes()> file;
+    const char* error; // the whole line
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WavRefused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(WavRefused, WithItsOneLine) {
+    const RefusedCase& c = GetParam();
+    Opened o = Open(c.file());
+    EXPECT_EQ(o.reader, nullptr);
+    EXPECT_EQ(o.error, c.error);
+}
+
+Bytes WithFmt(const Fmt& f) {
+    return Riff({Chunk("fmt ", FmtBody(f)), Chunk("data", StereoData)});
+}
+
+// The hint every refused format ends with.
+#define CONVERT "; convert it with: sox in.wav -b 16 out.wav"
+
+const RefusedCase RefusedCases[] = {
+    {"Empty", [] { return Bytes{}; }, "too short for a RIFF header (0 bytes)"},
+    {"ElevenBytes",
+     [] {
+         Bytes b = GoodStereo();
+         b.resize(11);
+         return b;
+     },
+     "too short for a RIFF header (11 bytes)"},
+    {"Text",
+     [] {
+         const char text[] = "hello wave file";
+         return Bytes(text, text + sizeof text - 1);
+     },
+     "not a RIFF/WAVE file"},
+    {"AviForm", [] { return Riff({Chunk("fmt ", FmtBody({}))}, "AVI "); }, "not a RIFF/WAVE file"},
+    {"BigEndianRifx",
+     [] {
+         Bytes b = GoodStereo();
+         b[3] = 'X';
+         return b;
+     },
+     "not playable: RIFX (a big-endian WAV)" CONVERT},
+    {"Rf64",
+     [] {
+         Bytes b = GoodStereo();
+         b[1] = 'F', b[2] = '6', b[3] = '4';
+         return b;
+     },
+     "not playable: RF64 (a WAV for files over 4 GB)" CONVERT},
+    {"HeaderOnly", [] { return Patch32(Riff({}), RiffSizeAt, 100); }, "no fmt chunk"},
     {"CutChunkHeader",
      [] {
          return Riff({Chunk("fmt ", FmtBody({})), {'d', 'a', 't', 'a'}});
      },
      "truncated chunk header at byte 36"},
+    // A size near 4 GiB must not wrap the bound check.
+    {"ChunkSizeNear4GiB", [] { return Riff({ChunkClaiming("fmt ", 0xFFFFFFF8u, FmtBody({}))}); },
+     "truncated: chunk 'fmt ' announces 4294967288 bytes, 16 remain"},
+    {"ListCutBeforeData",
+     [] {
+         return Riff(
+             {Chunk("fmt ", FmtBody({})), ChunkClaiming("LIST", 100, {'I', 'N', 'F', 'O'})});
+     },
+     "truncated: chunk 'LIST' announces 100 bytes, 4 remain"},
     {"ShortFmt",
      [] {
          Bytes body = FmtBody({});
          body.resize(14);
          return Riff({Chunk("fmt ", body), Chunk("data", StereoData)});
      },
-     "fmt chunk is 14 bytes"},
-    {"Mp3", [] { return WithFmt({0x55}); }, "not PCM (format tag 0x0055"},
-    {"Float",
-     [] {
-         return WithFmt({3, 2, 44100, 32});
-     },
-     "not PCM (format tag 0x0003"},
-    {"ExtensibleFloat",
-     [] {
-         return Riff(
-             {Chunk("fmt ", ExtensibleBody({1, 2, 44100, 32}, 3)), Chunk("data", StereoData)});
-     },
-     "not PCM (extensible"},
+     "fmt chunk is 14 bytes, shorter than the 16 of PCM"},
     {"ShortExtensible",
      [] {
          Bytes body = ExtensibleBody({}, 1);
          body.resize(24);
          return Riff({Chunk("fmt ", body), Chunk("data", StereoData)});
      },
-     "extensible fmt chunk is 24 bytes"},
-    {"ThreeChannels",
+     "extensible fmt chunk is 24 bytes, shorter than 40"},
+    {"MicrosoftAdpcm",
      [] {
-         return WithFmt({1, 3, 44100, 16});
+         return WithFmt({0x0002, 2, 44100, 4});
      },
-     "3 channels; only mono or stereo"},
+     "not playable: Microsoft ADPCM (format tag 0x0002)" CONVERT},
+    {"ALaw",
+     [] {
+         return WithFmt({0x0006, 2, 8000, 8});
+     },
+     "not playable: A-law (format tag 0x0006)" CONVERT},
+    {"ULaw",
+     [] {
+         return WithFmt({0x0007, 1, 8000, 8});
+     },
+     "not playable: u-law (format tag 0x0007)" CONVERT},
+    {"ImaAdpcm",
+     [] {
+         return WithFmt({0x0011, 2, 44100, 4});
+     },
+     "not playable: IMA ADPCM (format tag 0x0011)" CONVERT},
+    {"Mp3", [] { return WithFmt({0x0055}); }, "not playable: MP3 (format tag 0x0055)" CONVERT},
+    {"UnknownTag", [] { return WithFmt({0x1234}); },
+     "not playable: an unknown format (format tag 0x1234)" CONVERT},
+    {"ExtensibleALaw",
+     [] {
+         return Riff(
+             {Chunk("fmt ", ExtensibleBody({1, 2, 8000, 8}, 6)), Chunk("data", StereoData)});
+     },
+     "not playable: A-law (extensible, sub-format 0x0006)" CONVERT},
+    {"ExtensibleUnknownGuid",
+     [] {
+         Bytes body = ExtensibleBody({}, 1);
+         body.back() ^= 0xFF;
+         return Riff({Chunk("fmt ", body), Chunk("data", StereoData)});
+     },
+     "not playable: extensible format with an unknown sub-format" CONVERT},
+    {"TwelveBitPcm",
+     [] {
+         return WithFmt({1, 2, 44100, 12});
+     },
+     "not playable: 12-bit PCM" CONVERT},
+    {"SixteenBitFloat",
+     [] {
+         return WithFmt({3, 2, 44100, 16});
+     },
+     "not playable: 16-bit float" CONVERT},
     {"NoChannels",
      [] {
          return WithFmt({1, 0, 44100, 16});
      },
-     "0 channels"},
-    {"TwentyFourBits",
-     [] {
-         return WithFmt({1, 2, 44100, 24});
-     },
-     "24 bits per sample"},
+     "inconsistent fmt chunk: 0 channels"},
     {"RateTooLow",
      [] {
-         return WithFmt({1, 2, 1000, 16});
+         return WithFmt({1, 2, 7999, 16});
      },
-     "sample rate 1000 Hz outside"},
+     "not playable: sample rate 7999 Hz, outside 8000 to 192000 Hz; convert it with: sox in.wav "
+     "-r 44100 out.wav"},
     {"RateTooHigh",
      [] {
-         return WithFmt({1, 2, 384000, 16});
+         return WithFmt({1, 2, 192001, 16});
      },
-     "sample rate 384000 Hz"},
+     "not playable: sample rate 192001 Hz, outside 8000 to 192000 Hz; convert it with: sox "
+     "in.wav -r 44100 out.wav"},
     {"WrongBlockAlign",
      [] {
          return WithFmt({1, 2, 44100, 16, 2});
      },
-     "block align 6"},
-    {"WrongByteRate",
-     [] {
-         return WithFmt({1, 2, 44100, 16, 0, 1});
-     },
-     "byte rate 176401"},
+     "inconsistent fmt chunk: block align 6 for 2 x 16 bits (expected 4)"},
     {"DataBeforeFmt",
      [] {
          return Riff({Chunk("data", StereoData), Chunk("fmt ", FmtBody({}))});
      },
-     "data chunk before the fmt chunk"},
+     "inconsistent: data chunk before the fmt chunk"},
     {"TwoFmt",
      [] {
          return Riff(
              {Chunk("fmt ", FmtBody({})), Chunk("fmt ", FmtBody({})), Chunk("data", StereoData)});
      },
-     "a second fmt chunk"},
+     "inconsistent: a second fmt chunk"},
     {"NoData", [] { return Riff({Chunk("fmt ", FmtBody({}))}); }, "no data chunk"},
     {"NoFmt",
      [] {
          return Riff({Chunk("LIST", {1, 2})});
      },
      "no fmt chunk"},
-    {"PartFrame",
-     [] {
-         return Riff({Chunk("fmt ", FmtBody({})), Chunk("data", {1, 2, 3, 4, 5, 6})});
-     },
-     "6 bytes is not a whole number of 4-byte frames"},
     {"EmptyData",
      [] {
          return Riff({Chunk("fmt ", FmtBody({})), Chunk("data", {})});
      },
-     "the data chunk is empty"},
+     "no audio: the data chunk is empty"},
+    {"StreamingDataWithNothingAfter",
+     [] {
+         return Riff({Chunk("fmt ", FmtBody({})), ChunkClaiming("data", 0xFFFFFFFFu, {})});
+     },
+     "no audio: the data chunk is empty"},
+    {"LessThanAFrame",
+     [] {
+         return Riff({Chunk("fmt ", FmtBody({})), Chunk("data", {1, 2})});
+     },
+     "no audio: the data chunk holds less than one frame"},
+    {"CutBeforeTheFirstFrame",
+     [] {
+         Bytes b = GoodStereo();
+         b.resize(b.size() - 6);
+         return b;
+     },
+     "no audio: the file is cut off before its first whole frame"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, WavBroken, testing::ValuesIn(BrokenCases),
+#undef CONVERT
+
+INSTANTIATE_TEST_SUITE_P(Files, WavRefused, testing::ValuesIn(RefusedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A file cut anywhere is refused: its RIFF header then always announces more than there is.
-TEST(WavTruncation, EveryPrefixOfAGoodFileIsRefused) {
-    const Bytes file = GoodStereo();
-    for (std::size_t n = 0; n < file.size(); ++n) {
-        const std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[n + 1]);
-        std::copy(file.begin(), file.begin() + n, copy.get());
-        WavAudio audio;
-        std::string error;
-        EXPECT_FALSE(ParseWav(copy.get(), n, audio, error)) << n << " bytes";
-        EXPECT_FALSE(error.empty()) << n << " bytes";
+// A good file cut anywhere: up to the data chunk's header it is refused with one line; from the
+// first whole frame on it plays the whole frames it holds, with one line of warning.
+TEST(WavCutAnywhere, RefusedBeforeTheFirstFrameThenPlaysWhatIsThere) {
+    const Bytes file = Riff({Chunk("fmt ", FmtBody({})), Chunk("data", Pcm16({1, 2, 3, 4, 5, 6}))});
+    constexpr std::size_t DataStart = 44;
+    constexpr std::size_t FrameBytes = 4;
+    for (std::size_t n = 0; n <= file.size(); ++n) {
+        Opened o = Open(Bytes(file.begin(), file.begin() + n));
+        if (n < DataStart + FrameBytes) {
+            EXPECT_EQ(o.reader, nullptr) << n << " bytes";
+            EXPECT_FALSE(o.error.empty()) << n << " bytes";
+            EXPECT_EQ(o.error.find('\n'), std::string::npos) << o.error;
+            continue;
+        }
+        ASSERT_NE(o.reader, nullptr) << n << " bytes: " << o.error;
+        EXPECT_EQ(o.reader->Frames(), (n - DataStart) / FrameBytes) << n << " bytes";
+        EXPECT_EQ(o.warnings.size(), n < file.size() ? 1u : 0u) << n << " bytes";
     }
 }
 
-TEST(WavFile, ReadsAFileAndNamesAMissingOne) {
-    const std::string path = testing::TempDir() + "wav_reader_test_good.wav";
-    const Bytes file = GoodStereo();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
-    std::fclose(f);
+// A mono 24-bit file of several buffers' length, sample n holding n * 7 in its top 16 bits and
+// n in its low byte.
+class WavBuffered : public testing::Test {
+protected:
+    static constexpr std::size_t Frames = 50000; // 150 kB: more than two 64 KiB buffers
+    static constexpr std::size_t DataStart = 44;
 
-    WavAudio audio;
+    static std::int16_t Expected(std::uint64_t n) {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(n * 7));
+    }
+
+    void SetUp() override {
+        Bytes d;
+        for (std::uint32_t n = 0; n < Frames; ++n) {
+            Put24(d, (n * 7 & 0xFFFF) << 8 | (n & 0xFF));
+        }
+        file_ = Riff({Chunk("fmt ", FmtBody({1, 1, 44100, 24})), Chunk("data", d)});
+        auto counting = std::make_unique<CountingByteSource>(
+            std::make_unique<MemoryByteSource>(file_.data(), file_.size()));
+        reads_ = counting->reads();
+        std::vector<std::string> warnings;
+        std::string error;
+        reader_ = WavReader::Open(std::move(counting), warnings, error);
+        ASSERT_NE(reader_, nullptr) << error;
+    }
+
+    Bytes file_;
+    std::shared_ptr<std::vector<CountingByteSource::Read>> reads_;
+    std::unique_ptr<WavReader> reader_;
+};
+
+TEST_F(WavBuffered, OpeningReadsOnlyTheHeader) {
+    // "RIFF" size "WAVE", the fmt chunk's header and body, the data chunk's header.
+    std::size_t bytes = 0;
+    for (const auto& r : *reads_) {
+        EXPECT_LT(r.offset + r.count, DataStart + 1) << "read at " << r.offset;
+        bytes += r.count;
+    }
+    EXPECT_EQ(bytes, 12u + 8 + 16 + 8);
+    EXPECT_EQ(reader_->Frames(), Frames);
+}
+
+// Reads across buffer boundaries, backwards, overlapping and past the end all give the right
+// samples, and each reads only from where it starts to one buffer past where it ends.
+TEST_F(WavBuffered, EveryReadGivesItsFramesAndReadsNearThem) {
+    struct Span {
+        std::uint64_t first;
+        std::size_t count;
+    };
+    const std::size_t perBuffer = WavReader::BufferBytes / 3;
+    const Span spans[] = {{0, 10},      {5, 3},       {perBuffer - 10, 20},
+                          {100, 49000}, {49990, 100}, {30000, 576},
+                          {29000, 576}, {Frames, 1},  {Frames - 1, 1}};
+    for (const Span& s : spans) {
+        reads_->clear();
+        std::vector<std::int16_t> pairs(2 * s.count, 12345);
+        const std::size_t got = reader_->ReadStereo16(s.first, s.count, pairs.data());
+        const std::size_t expected =
+            s.first < Frames ? std::min<std::size_t>(s.count, Frames - s.first) : 0;
+        ASSERT_EQ(got, expected) << "from " << s.first;
+        for (std::size_t i = 0; i < got; ++i) {
+            ASSERT_EQ(pairs[2 * i], Expected(s.first + i)) << "frame " << s.first + i;
+            ASSERT_EQ(pairs[2 * i + 1], Expected(s.first + i)) << "frame " << s.first + i;
+        }
+        const std::uint64_t from = DataStart + 3 * s.first;
+        const std::uint64_t to = DataStart + 3 * (s.first + got) + WavReader::BufferBytes;
+        for (const auto& r : *reads_) {
+            EXPECT_LE(r.count, WavReader::BufferBytes);
+            EXPECT_GE(r.offset, from) << "reading from " << s.first;
+            EXPECT_LE(r.offset + r.count, to) << "reading from " << s.first;
+        }
+    }
+}
+
+// A source that stops delivering bytes at `limit`, as a failing disk would.
+class FailingByteSource final : public ByteSource {
+public:
+    FailingByteSource(const Bytes& file, std::size_t limit)
+        : inner_(file.data(), file.size()), limit_(limit) {}
+    std::uint64_t Size() const override { return inner_.Size(); }
+    std::size_t ReadAt(std::uint64_t offset, void* into, std::size_t count) override {
+        if (offset >= limit_) {
+            return 0;
+        }
+        return inner_.ReadAt(offset, into, std::min<std::size_t>(count, limit_ - offset));
+    }
+
+private:
+    MemoryByteSource inner_;
+    std::size_t limit_;
+};
+
+// In the audio: the frames read before it, the rest is the caller's silence.
+TEST(WavReadError, GivesTheFramesReadBeforeIt) {
+    Bytes d;
+    for (int n = 0; n < 300; ++n) {
+        Put16(d, static_cast<unsigned>(n));
+        Put16(d, static_cast<unsigned>(-n) & 0xFFFF);
+    }
+    const Bytes file = Riff({Chunk("fmt ", FmtBody({})), Chunk("data", d)});
+    std::vector<std::string> warnings;
     std::string error;
-    EXPECT_TRUE(ReadWavFile(path, audio, error)) << error;
-    EXPECT_EQ(audio.samples, (std::vector<std::int16_t>{1, -2, 32767, -32768}));
-    std::remove(path.c_str());
+    auto reader = WavReader::Open(std::make_unique<FailingByteSource>(file, 44 + 4 * 100 + 2),
+                                  warnings, error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->Frames(), 300u);
+    std::vector<std::int16_t> pairs(2 * 300);
+    ASSERT_EQ(reader->ReadStereo16(0, 300, pairs.data()), 100u);
+    EXPECT_EQ(pairs[2 * 99], 99);
+    EXPECT_EQ(pairs[2 * 99 + 1], -99);
+    EXPECT_EQ(reader->ReadStereo16(200, 10, pairs.data()), 0u);
+}
 
-    EXPECT_FALSE(ReadWavFile(path, audio, error));
-    EXPECT_EQ(error.rfind("cannot open: ", 0), 0u) << error;
+// In the header: the file is refused, as unreadable rather than as malformed.
+TEST(WavReadError, InTheHeaderRefusesTheFile) {
+    const Bytes file = GoodStereo();
+    for (const std::size_t limit : {0, 16, 30}) { // the RIFF header, a chunk header, the fmt body
+        std::vector<std::string> warnings;
+        std::string error;
+        EXPECT_EQ(
+            WavReader::Open(std::make_unique<FailingByteSource>(file, limit), warnings, error),
+            nullptr);
+        EXPECT_EQ(error, "cannot read the file") << "failing from byte " << limit;
+    }
 }
 
 } // namespace
