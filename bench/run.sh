@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Prints every performance figure of the render path in one run (`make bench`, after a build):
 # the DLL's size, ReduceSpectrum natively (Google Benchmark) beside the straightforward loop
-# and a frame copy, the instructions per call counted by callgrind, and Render through the DLL
-# under Wine beside a frame copy. Everything runs on one CPU, BENCH_CPU (the last by default).
+# and a frame copy, the instructions per call counted by callgrind, Render through the DLL
+# under Wine beside a frame copy, and the host emulator's spectrum natively and under Wine.
+# Everything runs on one CPU, BENCH_CPU (the last by default).
 # Figures only: nothing here fails on a slow result.
 set -euo pipefail
 
@@ -39,3 +40,8 @@ echo
 echo "== Under Wine, one CPU ($cpu)"
 scripts/wine-run --start # the session's own processes stay off the measured CPU
 taskset -c "$cpu" scripts/wine-run build/mingw32/bin/render_bench.exe
+
+echo
+echo "== The host emulator's spectrum, one CPU ($cpu): natively, then under Wine"
+taskset -c "$cpu" build/native/bin/spectrum_bench
+taskset -c "$cpu" scripts/wine-run build/mingw32/bin/spectrum_bench.exe
