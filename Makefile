@@ -36,15 +36,10 @@ demo: build
 FUZZ_TEST_SECONDS ?= 12
 FUZZ_SECONDS ?= 300
 
-# The Wine session that the Windows tests share is ended afterwards, also when a test fails.
+# Every preset's tests and a brief fuzz run, then a summary; the Wine session that the
+# Windows tests share is ended afterwards, also when a test fails.
 test: build native-asan fuzz-build
-	@rc=0; \
-	ctest --preset native -j $(JOBS) || rc=1; \
-	ctest --preset native-asan -j $(JOBS) || rc=1; \
-	ctest --preset mingw32 -j $(JOBS) || rc=1; \
-	scripts/wine-run --stop; \
-	fuzz/run.sh $(FUZZ_TEST_SECONDS) || rc=1; \
-	exit $$rc
+	@scripts/run-tests.sh $(JOBS) $(FUZZ_TEST_SECONDS)
 
 fuzz: fuzz-build
 	@fuzz/run.sh $(FUZZ_SECONDS)
