@@ -29,8 +29,11 @@ fuzz-build: setup
 build: native mingw32
 
 # vishost plays the built-in signal (or WAV=file.wav) into the DLL; bandmon shows the bands.
+# WAV is taken as typed: relative to where make was started (make's PWD, which -C keeps),
+# spaces and any letters included; it reaches the script through the environment, unsplit.
+demo: export QUORVANTIS_CALLER_DIR := $(or $(PWD),$(CURDIR))
 demo: build
-	@scripts/demo.sh $(WAV)
+	@scripts/demo.sh "$$WAV"
 
 # Seconds each fuzz target runs: briefly in `make test`, longer in `make fuzz`.
 FUZZ_TEST_SECONDS ?= 12
