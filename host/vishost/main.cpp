@@ -111,57 +111,23 @@ int ParseArgs(int argc, wchar_t** argv, Options& o) {
     return -1;
 }
 
-// --plugins: lists the folder, or sets options.plugin to the pick. -1 when the run goes on.
-int ChooseFromFolder(Options& o) {
-    std::vector<FolderEntry> entries;
-    std::string error;
-    if (!ScanPluginFolder(o.pluginFolder, entries, error)) {
-        PrintErr("vishost: %s: %s\n", Utf8FromWide(o.pluginFolder).c_str(), error.c_str());
-        return 1;
-    }
-    const FolderEntry* picked = nullptr;
-    int number = 0;
-    for (const FolderEntry& e : entries) {
-        if (e.usable && ++number == o.pick) {
-            picked = &e;
-        }
-    }
-    if (o.pick == 0 || picked == nullptr ||
-        static_cast<std::size_t>(o.module) >= picked->modules.size()) {
-        PrintPluginList(o.pluginFolder, entries);
-        if (o.pick == 0) {
-            return 0;
-        }
-        PrintErr("vishost: --pick %d:%d: no such plug-in and module in the list\n", o.pick,
-                 o.module);
-        return 1;
-    }
-    o.plugin = PathInFolder(o.pluginFolder, picked->file);
-    PrintOut("Picked %d:%d of %s: %s\n", o.pick, o.module, Utf8FromWide(o.pluginFolder).c_str(),
-             Utf8FromWide(picked->file).c_str());
-    return -1;
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
     Options options;
     int exitCode = ParseArgs(argc, argv, options);
     if (exitCode < 0 && !options.pluginFolder.empty()) {
-        exitCode = ChooseFromFolder(options);
+        exitCode =
+            PickFromFolder(options.pluginFolder, options.pick, options.module, options.plugin);
     }
     if (exitCode >= 0) {
         return exitCode;
     }
     Sound sound;
-    if (options.wav.empty()) {
-        sound = BuiltInSound();
-    } else {
-        std::string error;
-        if (!OpenWavSound(options.wav, sound, error)) {
-            PrintErr("vishost: %s: %s\n", Utf8FromWide(options.wav).c_str(), error.c_str());
-            return 1;
-        }
+    std::string error;
+    if (!OpenSound(options.wav, sound, error)) {
+        PrintErr("vishost: %s: %s\n", Utf8FromWide(options.wav).c_str(), error.c_str());
+        return 1;
     }
     PrintOut("Sound: %s\n", sound.description.c_str());
     return RunPlugin(options, sound);

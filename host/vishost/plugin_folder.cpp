@@ -106,3 +106,31 @@ void PrintPluginList(const std::wstring& folder, const std::vector<FolderEntry>&
         }
     }
 }
+
+int PickFromFolder(const std::wstring& folder, int pick, int module, std::wstring& path) {
+    std::vector<FolderEntry> entries;
+    std::string error;
+    if (!ScanPluginFolder(folder, entries, error)) {
+        PrintErr("vishost: %s: %s\n", Utf8FromWide(folder).c_str(), error.c_str());
+        return 1;
+    }
+    const FolderEntry* picked = nullptr;
+    int number = 0;
+    for (const FolderEntry& e : entries) {
+        if (e.usable && ++number == pick) {
+            picked = &e;
+        }
+    }
+    if (picked == nullptr || static_cast<std::size_t>(module) >= picked->modules.size()) {
+        PrintPluginList(folder, entries);
+        if (pick == 0) {
+            return 0;
+        }
+        PrintErr("vishost: --pick %d:%d: no such plug-in and module in the list\n", pick, module);
+        return 1;
+    }
+    path = PathInFolder(folder, picked->file);
+    PrintOut("Picked %d:%d of %s: %s\n", pick, module, Utf8FromWide(folder).c_str(),
+             Utf8FromWide(picked->file).c_str());
+    return -1;
+}

@@ -29,3 +29,9 @@ void PrintPluginList(const std::wstring& folder, const std::vector<FolderEntry>&
 
 // The path of entry `file` in `folder`.
 std::wstring PathInFolder(const std::wstring& folder, const std::wstring& file);
+
+// --plugins FOLDER [--pick N[:M]]: without a pick (0) prints the list and returns 0; with one,
+// sets `path` to the picked plug-in and returns -1 (the run goes on), or prints the list and
+// an error and returns 1 when there is no such plug-in or module. 1 also when the folder
+// cannot be read.
+int PickFromFolder(const std::wstring& folder, int pick, int module, std::wstring& path);

@@ -39,19 +39,17 @@ private:
 
 } // namespace
 
-Sound BuiltInSound() {
-    Sound s;
-    WavAudio audio = MakeTestSignal();
-    s.channels = audio.channels;
-    s.source = std::make_unique<WavAudioSource>(std::move(audio));
-    char text[96];
-    std::snprintf(text, sizeof text, "the built-in signal (%.0f s sweep over drums and bass)",
-                  TestSignalSeconds);
-    s.description = text;
-    return s;
-}
-
-bool OpenWavSound(const std::wstring& path, Sound& out, std::string& error) {
+bool OpenSound(const std::wstring& path, Sound& out, std::string& error) {
+    if (path.empty()) {
+        WavAudio audio = MakeTestSignal();
+        out.channels = audio.channels;
+        out.source = std::make_unique<WavAudioSource>(std::move(audio));
+        char text[96];
+        std::snprintf(text, sizeof text, "the built-in signal (%.0f s sweep over drums and bass)",
+                      TestSignalSeconds);
+        out.description = text;
+        return true;
+    }
     // TEMPORARY: the whole file read through the wide-path file source and decoded at once.
     std::unique_ptr<FileByteSource> file = FileByteSource::Open(path, error);
     if (!file) {

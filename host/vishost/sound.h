@@ -12,8 +12,6 @@ struct Sound {
     std::string description; // one line for the log, paths in UTF-8
 };
 
-// The built-in signal.
-Sound BuiltInSound();
-// The WAV file at `path`. On failure returns false and sets `error` to one line saying what is
-// wrong (without the path).
-bool OpenWavSound(const std::wstring& path, Sound& out, std::string& error);
+// The WAV file at `path`, or the built-in signal when `path` is empty. On failure returns false
+// and sets `error` to one line saying what is wrong (without the path).
+bool OpenSound(const std::wstring& path, Sound& out, std::string& error);

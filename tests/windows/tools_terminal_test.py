@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
-"""bandmon's live view in a real terminal: a pseudo-terminal, as a user's terminal emulator
-gives one, with Wine's console between bandmon and it. vishost plays a steady tone made by sox
-into the plug-in while bandmon shows the bands; the screen that the terminal would show is then
-rebuilt from what came through, and it must hold the view once, redrawn in place, and no plain
-line of levels (the output meant for a pipe) anywhere, also in what scrolled away.
+"""The tools in a real terminal: a pseudo-terminal, as a user's terminal emulator gives one,
+with Wine's console between the program and it. What the terminal would show is rebuilt from
+what came through, scrolled-off lines included, and checked:
 
-    bandmon_terminal_test.py WINE_RUN BIN_DIR
+- bandmon's live view, while vishost plays a steady tone made by sox into the plug-in: the
+  view once, redrawn in place, and no plain line of levels (the output meant for a pipe);
+- vishost's log, with the plug-in and the sound in folders named in Cyrillic with spaces: the
+  paths as they are.
+
+    tools_terminal_test.py WINE_RUN BIN_DIR
 """
 import fcntl
 import os
 import pty
 import re
 import select
+import shutil
 import struct
 import subprocess
 import sys
@@ -111,54 +115,61 @@ class Screen:
         return ["".join(line).rstrip() for line in self.lines]
 
 
-def main():
-    wine_run, bin_dir = sys.argv[1], sys.argv[2]
-    with tempfile.TemporaryDirectory() as tmp:
-        tone = os.path.join(tmp, "steady tone.wav")
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone,
-                        "synth", str(TONE_SECONDS), "sine", "1000", "vol", "0.5"], check=True)
-        with open(os.path.join(tmp, "vishost.log"), "w+") as log:
-            vishost = subprocess.Popen(
-                [wine_run, "vishost.exe", "Quorvantis_vis2.dll", "--wav", tone],
-                cwd=bin_dir, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
-            master, slave = pty.openpty()
-            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-            bandmon = subprocess.Popen([wine_run, "bandmon.exe", "--wait", "20000"],
-                                       cwd=bin_dir, stdin=slave, stdout=slave, stderr=slave,
-                                       start_new_session=True)
-            os.close(slave)
-            received = b""
-            deadline = time.monotonic() + DEADLINE_SECONDS
-            while time.monotonic() < deadline:
-                ready, _, _ = select.select([master], [], [], 0.2)
-                if ready:
-                    try:
-                        chunk = os.read(master, 65536)
-                    except OSError:  # the terminal's other side has closed
-                        break
-                    if not chunk:
-                        break
-                    received += chunk
-                elif bandmon.poll() is not None:
-                    break
-            os.close(master)
-            for p in (bandmon, vishost):
-                try:
-                    p.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-            log.seek(0)
-            vishost_log = log.read()
-
+def run_in_terminal(args, cwd, seconds=DEADLINE_SECONDS):
+    """Runs `args` with a pseudo-terminal as its standard input and output; its exit code and
+    the terminal's lines."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+    # A UTF-8 terminal: its programs get their arguments and print in UTF-8.
+    env = dict(os.environ, LC_ALL="C.UTF-8")
+    process = subprocess.Popen(args, cwd=cwd, stdin=slave, stdout=slave, stderr=slave, env=env,
+                               start_new_session=True)
+    os.close(slave)
+    received = b""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.2)
+        if ready:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the terminal's other side has closed
+                break
+            if not chunk:
+                break
+            received += chunk
+        elif process.poll() is not None:
+            break
+    os.close(master)
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
     screen = Screen(ROWS, COLUMNS)
     screen.feed(received.decode("utf-8", "replace"))
-    lines = screen.text()
-    shown = "\n".join(lines).strip("\n")
+    return process.returncode, screen.text()
+
+
+def check_bandmon_view(wine_run, bin_dir, tmp):
     faults = []
-    if vishost.returncode != 0:
-        faults.append(f"vishost exited {vishost.returncode}:\n{vishost_log}")
-    if bandmon.returncode != 0:
-        faults.append(f"bandmon exited {bandmon.returncode}")
+    tone = os.path.join(tmp, "steady tone.wav")
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone,
+                    "synth", str(TONE_SECONDS), "sine", "1000", "vol", "0.5"], check=True)
+    with open(os.path.join(tmp, "vishost.log"), "w+") as log:
+        vishost = subprocess.Popen(
+            [wine_run, "vishost.exe", "Quorvantis_vis2.dll", "--wav", tone],
+            cwd=bin_dir, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        code, lines = run_in_terminal([wine_run, "bandmon.exe", "--wait", "20000"], bin_dir)
+        try:
+            vishost.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            vishost.kill()
+            vishost.wait()
+        log.seek(0)
+        if vishost.returncode != 0:
+            faults.append(f"vishost exited {vishost.returncode}:\n{log.read()}")
+    if code != 0:
+        faults.append(f"bandmon exited {code}")
     plain = [l for l in lines if re.fullmatch(r"\d+( \d+){19}", l.strip())]
     if plain:
         faults.append(f"{len(plain)} plain line(s) of levels in the live view, e.g. {plain[0]!r}")
@@ -167,12 +178,41 @@ def main():
         faults.append(f"the view's first row appears {len(first_rows)} times, not once")
     if not any("bandmon: the region has closed" in l for l in lines):
         faults.append("bandmon did not say that the region closed")
-    if faults:
-        print("FAILED:\n- " + "\n- ".join(faults))
-        print("--- the terminal, scrolled-off lines included ---\n" + shown)
-        return 1
-    print("the live view, as the terminal shows it at the end:\n" + shown)
-    return 0
+    return faults, lines
+
+
+def check_vishost_paths(wine_run, bin_dir, tmp):
+    folder = os.path.join(tmp, "Плеер с пробелами")
+    os.mkdir(folder)
+    dll = os.path.join(folder, "Мой плагин.dll")
+    wav = os.path.join(folder, "тон 1 кГц.wav")
+    shutil.copy(os.path.join(bin_dir, "Quorvantis_vis2.dll"), dll)
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav,
+                    "synth", "0.3", "sine", "1000"], check=True)
+    code, lines = run_in_terminal([wine_run, "vishost.exe", dll, "--wav", wav], bin_dir)
+    faults = []
+    if code != 0:
+        faults.append(f"vishost exited {code}")
+    for expected in (f"Sound: {wav} (44100 Hz, mono, 16-bit)", f"Unloaded {dll}"):
+        if expected not in lines:
+            faults.append(f"no line {expected!r}")
+    return faults, lines
+
+
+def main():
+    wine_run, bin_dir = sys.argv[1], sys.argv[2]
+    failed = False
+    for check in (check_bandmon_view, check_vishost_paths):
+        with tempfile.TemporaryDirectory() as tmp:
+            faults, lines = check(wine_run, bin_dir, tmp)
+        shown = "\n".join(lines).strip("\n")
+        if faults:
+            failed = True
+            print(f"{check.__name__}: FAILED\n- " + "\n- ".join(faults))
+            print("--- the terminal, scrolled-off lines included ---\n" + shown)
+        else:
+            print(f"{check.__name__}: passed; the terminal at the end:\n" + shown)
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
