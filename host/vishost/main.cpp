@@ -15,12 +15,16 @@ std::string Usage() {
     for (const Profile* const* p = Profiles; *p != nullptr; ++p) {
         profiles += (profiles.empty() ? "" : "|") + std::string((*p)->name);
     }
-    const std::string common =
-        " [--wav FILE] [--seconds N] [--profile " + profiles + "] [--config]\n";
-    return "usage: vishost PLUGIN.dll" + common +
-           "       vishost --plugins FOLDER               list the folder's plug-ins as a player\n"
-           "       vishost --plugins FOLDER --pick N[:M]" +
-           common;
+    return "usage: vishost PLUGIN.dll [OPTIONS]\n"
+           "       vishost --plugins FOLDER [--pick N[:M]] [OPTIONS]\n"
+           "  --plugins FOLDER  list the plug-ins (vis_*.dll) in FOLDER as a player does;\n"
+           "                    --pick N[:M] plays plug-in N of the list (module M, from 0)\n"
+           "  --wav FILE        play FILE (default: a built-in signal of ten seconds)\n"
+           "  --seconds N       play only the first N seconds\n"
+           "  --profile NAME    call the plug-in as a player does: " +
+           profiles +
+           "\n"
+           "  --config          only open the module's configuration and wait until it is closed\n";
 }
 
 int UsageError(const char* what, const std::wstring* arg = nullptr) {
