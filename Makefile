@@ -29,22 +29,20 @@ fuzz-build: setup
 build: native mingw32
 
 # vishost plays the built-in signal (or WAV=file.wav) into the DLL; bandmon shows the bands.
+# WAV is taken as typed: relative to where make was started (make's PWD, which -C keeps),
+# spaces and any letters included; it reaches the script through the environment, unsplit.
+demo: export QUORVANTIS_CALLER_DIR := $(or $(PWD),$(CURDIR))
 demo: build
-	@scripts/demo.sh $(WAV)
+	@scripts/demo.sh "$$WAV"
 
 # Seconds each fuzz target runs: briefly in `make test`, longer in `make fuzz`.
 FUZZ_TEST_SECONDS ?= 12
 FUZZ_SECONDS ?= 300
 
-# The Wine session that the Windows tests share is ended afterwards, also when a test fails.
+# Every preset's tests and a brief fuzz run, then a summary; the Wine session that the
+# Windows tests share is ended afterwards, also when a test fails.
 test: build native-asan fuzz-build
-	@rc=0; \
-	ctest --preset native -j $(JOBS) || rc=1; \
-	ctest --preset native-asan -j $(JOBS) || rc=1; \
-	ctest --preset mingw32 -j $(JOBS) || rc=1; \
-	scripts/wine-run --stop; \
-	fuzz/run.sh $(FUZZ_TEST_SECONDS) || rc=1; \
-	exit $$rc
+	@scripts/run-tests.sh $(JOBS) $(FUZZ_TEST_SECONDS)
 
 fuzz: fuzz-build
 	@fuzz/run.sh $(FUZZ_SECONDS)

@@ -4,12 +4,14 @@
 // It opens the region afresh for each reading and closes it at once, so that it holds no handle
 // between readings: the region then ends with the plug-in's own handle, and bandmon sees it gone.
 #include "UTypes.h"
+#include "band_reduction.h"
+#include "text.h"
 
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -22,10 +24,6 @@ constexpr int BarWidth = 40;
 constexpr int MaxLevel = 255;
 constexpr double SpectrumRate = 44100.0;
 constexpr double HzPerEntry = SpectrumRate / 1024.0; // 512 entries span half the rate
-// The centre spectrum entry of each band, as the display program labels them (the plug-in's
-// band table; bandmon links none of the plug-in, so the labels are kept here).
-constexpr int CentreEntries[BandCount] = {1,  3,   5,   7,   9,   13,  19,  25,  38,  58,
-                                          78, 116, 156, 195, 235, 274, 313, 352, 391, 430};
 
 const char Usage[] = "usage: bandmon [--once] [--interval MS] [--wait MS] [--ansi]\n"
                      "  --once         print the twenty levels on one line and exit\n"
@@ -63,7 +61,7 @@ Read ReadBands(BandLevels& levels, DWORD& error) {
 }
 
 int CentreHz(std::size_t band) {
-    return static_cast<int>(CentreEntries[band] * HzPerEntry + 0.5);
+    return static_cast<int>(BandCentreBins[band] * HzPerEntry + 0.5);
 }
 
 std::string Row(const BandLevels& levels, std::size_t b) {
@@ -87,8 +85,7 @@ public:
             for (std::size_t b = 0; b < BandCount; ++b) {
                 out += Row(levels, b) + "\x1b[K\n";
             }
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            std::fflush(stdout);
+            WriteOut(out);
         } else {
             CONSOLE_SCREEN_BUFFER_INFO info;
             if (!drawn_ && GetConsoleScreenBufferInfo(console_, &info)) {
@@ -112,9 +109,8 @@ public:
 
     void End() {
         if (ansi_) {
-            std::printf("\x1b[?25h");
+            WriteOut("\x1b[?25h");
         }
-        std::fflush(stdout);
     }
 
 private:
@@ -125,16 +121,16 @@ private:
 };
 
 void PrintLine(const BandLevels& levels) {
+    std::string line;
     for (std::size_t b = 0; b < BandCount; ++b) {
-        std::printf(b == 0 ? "%d" : " %d", levels[b]);
+        line += (b == 0 ? "" : " ") + std::to_string(levels[b]);
     }
-    std::printf("\n");
-    std::fflush(stdout);
+    WriteOut(line + "\n");
 }
 
-bool ParseMs(const char* text, int max, int& value) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
+bool ParseMs(const wchar_t* text, int max, int& value) {
+    wchar_t* end = nullptr;
+    const long v = std::wcstol(text, &end, 10);
     if (*end != '\0' || v < 0 || v > max) {
         return false;
     }
@@ -144,27 +140,27 @@ bool ParseMs(const char* text, int max, int& value) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int wmain(int argc, wchar_t** argv) {
     bool once = false;
     bool ansi = false;
     int intervalMs = DefaultIntervalMs;
     int waitMs = 0;
     for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--once") {
+        const std::wstring a = argv[i];
+        if (a == L"--once") {
             once = true;
-        } else if (a == "--ansi") {
+        } else if (a == L"--ansi") {
             ansi = true;
-        } else if (a == "--interval" && i + 1 < argc &&
+        } else if (a == L"--interval" && i + 1 < argc &&
                    ParseMs(argv[i + 1], MaxIntervalMs, intervalMs) && intervalMs > 0) {
             ++i;
-        } else if (a == "--wait" && i + 1 < argc && ParseMs(argv[i + 1], MaxWaitMs, waitMs)) {
+        } else if (a == L"--wait" && i + 1 < argc && ParseMs(argv[i + 1], MaxWaitMs, waitMs)) {
             ++i;
-        } else if (a == "-h" || a == "--help") {
-            std::printf("%s", Usage);
+        } else if (a == L"-h" || a == L"--help") {
+            WriteOut(Usage);
             return 0;
         } else {
-            std::fprintf(stderr, "bandmon: bad argument: %s\n%s", a.c_str(), Usage);
+            PrintErr("bandmon: bad argument: %s\n%s", Utf8FromWide(a).c_str(), Usage);
             return 2;
         }
     }
@@ -178,15 +174,14 @@ int main(int argc, char** argv) {
         Sleep(DefaultIntervalMs);
     }
     if (r == Read::Missing) {
-        std::fprintf(stderr,
-                     "bandmon: no shared region \"%s\": the plug-in must be running in a player "
-                     "(or in vishost)\n",
-                     SharedRegionName);
+        PrintErr("bandmon: no shared region \"%s\": the plug-in must be running in a player "
+                 "(or in vishost)\n",
+                 SharedRegionName);
         return 1;
     }
     if (r == Read::Unusable) {
-        std::fprintf(stderr, "bandmon: cannot read the region \"%s\": Windows error %lu\n",
-                     SharedRegionName, static_cast<unsigned long>(error));
+        PrintErr("bandmon: cannot read the region \"%s\": %s\n", SharedRegionName,
+                 WindowsErrorText(error).c_str());
         return 1;
     }
     if (once) {
@@ -204,23 +199,25 @@ int main(int argc, char** argv) {
     const bool live = console || ansi;
     LiveView view(out, ansi);
     if (live) {
-        std::printf("Bands of \"%s\", every %d ms; Ctrl+C to stop\n", SharedRegionName, intervalMs);
+        PrintOut("Bands of \"%s\", every %d ms; Ctrl+C to stop\n", SharedRegionName, intervalMs);
     } else {
-        std::printf("centre Hz:");
+        std::string centres = "centre Hz:";
         for (std::size_t b = 0; b < BandCount; ++b) {
-            std::printf(" %d", CentreHz(b));
+            centres += " " + std::to_string(CentreHz(b));
         }
-        std::printf("\n");
+        WriteOut(centres + "\n");
     }
-    std::fflush(stdout);
     DWORD lastLine = GetTickCount() - PlainLineMs;
     BandLevels shown;
     bool drawn = false;
     while (r == Read::Ok && g_stop == 0) {
-        if (live && (!drawn || std::memcmp(shown, levels, BandCount) != 0)) {
-            view.Draw(levels); // an unchanged frame is not redrawn: no output while paused
-            std::memcpy(shown, levels, BandCount);
-            drawn = true;
+        if (live) {
+            // An unchanged frame is not redrawn: no output while the levels hold still.
+            if (!drawn || std::memcmp(shown, levels, BandCount) != 0) {
+                view.Draw(levels);
+                std::memcpy(shown, levels, BandCount);
+                drawn = true;
+            }
         } else if (GetTickCount() - lastLine >= static_cast<DWORD>(PlainLineMs)) {
             PrintLine(levels);
             lastLine = GetTickCount();
@@ -232,11 +229,11 @@ int main(int argc, char** argv) {
         view.End();
     }
     if (r == Read::Unusable) {
-        std::fprintf(stderr, "bandmon: cannot read the region \"%s\": Windows error %lu\n",
-                     SharedRegionName, static_cast<unsigned long>(error));
+        PrintErr("bandmon: cannot read the region \"%s\": %s\n", SharedRegionName,
+                 WindowsErrorText(error).c_str());
         return 1;
     }
-    std::printf(g_stop ? "bandmon: stopped\n"
-                       : "bandmon: the region has closed: the plug-in has stopped\n");
+    WriteOut(g_stop ? "bandmon: stopped\n"
+                    : "bandmon: the region has closed: the plug-in has stopped\n");
     return 0;
 }

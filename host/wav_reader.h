@@ -27,7 +27,6 @@
 #pragma once
 
 #include "audio_source.h"
-#include "legacy_audio.h" // transitional: the whole-file API host/vishost.cpp still uses
 
 #include <cstddef>
 #include <cstdint>

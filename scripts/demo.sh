@@ -2,22 +2,31 @@
 # `make demo`: vishost plays the built-in signal (or the WAV file given) into the plug-in, while
 # bandmon shows the twenty band levels live in this terminal. It ends by itself with the sound:
 # the plug-in's Quit closes the region and bandmon, which holds no handle between readings, then
-# finds it gone. At the end: vishost's report, where the DLL is and how to install it.
+# finds it gone. At the end: vishost's report, where the DLL is and how to install it. The
+# Wine session ends with the demo, however the demo ends.
 #
 #   scripts/demo.sh [FILE.wav]
+#
+# A relative FILE.wav is taken from where the demo was started: the current folder, or
+# QUORVANTIS_CALLER_DIR (`make demo` sets it to where make was started, which `make -C` keeps).
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+wav=${1:-}
+if [[ -n $wav && $wav != /* ]]; then
+  wav=${QUORVANTIS_CALLER_DIR:-$PWD}/$wav
+fi
 cd "$root" || exit 1
 bin=build/mingw32/bin # relative: Wine resolves it against the current folder
-wav=${1:-}
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-
-args=("$bin/Quorvantis_vis2.dll")
-[[ -n $wav ]] && args+=(--wav "$wav")
+trap 'rm -f "$log"; scripts/wine-run --stop' EXIT
 
 scripts/wine-run --start
+args=("$bin/Quorvantis_vis2.dll")
+if [[ -n $wav ]]; then
+  # The Windows form of the path (Z:\...), as a Windows user would give it.
+  args+=(--wav "$(scripts/wine-run winepath -w "$wav")")
+fi
 scripts/wine-run "$bin/vishost.exe" "${args[@]}" >"$log" 2>&1 &
 vishost=$!
 stop() { kill "$vishost" 2>/dev/null; [[ -t 1 ]] && printf '\e[?25h'; exit 130; }

@@ -1,49 +1,43 @@
 #include "plugin_harness.h"
 
+#include "dialogs.h"
+#include "program_folder.h"
+#include "text.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 
 namespace {
-constexpr DWORD ChildTimeoutMs = 10000; // a stuck child fails the test instead of hanging it
 constexpr int ExitNoRegion = 3;
 constexpr int ExitFailure = 4;
 } // namespace
 
-std::string ThisProgramDir() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of("\\/") + 1);
-}
-
 std::string PluginPath() {
-    return ThisProgramDir() + "Quorvantis_vis2.dll";
+    return Utf8FromWide(ThisProgramFolder()) + "Quorvantis_vis2.dll";
 }
 
 LoadedPlugin::LoadedPlugin() {
-    dll = LoadLibraryA(PluginPath().c_str());
-    if (!dll) {
-        ADD_FAILURE() << "LoadLibraryA(" << PluginPath() << ") failed: " << GetLastError();
-        return;
-    }
-    getHeader = reinterpret_cast<VisHeaderGetter>(
-        reinterpret_cast<void*>(GetProcAddress(dll, VisHeaderExportName)));
-    if (!getHeader) {
-        ADD_FAILURE() << "no export " << VisHeaderExportName;
-        return;
-    }
-    header = getHeader();
-    module = header ? header->getModule(0) : nullptr;
-    if (!module)
-        ADD_FAILURE() << "no module 0";
+    Load();
 }
 
-LoadedPlugin::~LoadedPlugin() {
-    if (dll)
-        FreeLibrary(dll);
+void LoadedPlugin::Load() {
+    std::string reason;
+    if (!plugin_.Load(WideFromUtf8(PluginPath()), reason))
+        ADD_FAILURE() << PluginPath() << ": " << reason;
+    dll = plugin_.dll();
+    getHeader = plugin_.getHeader();
+    header = plugin_.header();
+    module = plugin_.loaded() ? plugin_.modules()[0] : nullptr;
+}
+
+void LoadedPlugin::Unload() {
+    plugin_.Unload();
+    dll = nullptr;
+    getHeader = nullptr;
+    header = nullptr;
+    module = nullptr;
 }
 
 void LoadedPlugin::FillSpectrum(std::uint8_t value) {
@@ -119,15 +113,6 @@ DWORD WINAPI CallConfig(void* plugin) {
     static_cast<LoadedPlugin*>(plugin)->Config();
     return 0;
 }
-
-BOOL CALLBACK FindVisibleDialog(HWND w, LPARAM found) {
-    wchar_t cls[16];
-    if (GetClassNameW(w, cls, 16) && std::wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w)) {
-        *reinterpret_cast<HWND*>(found) = w;
-        return FALSE;
-    }
-    return TRUE;
-}
 } // namespace
 
 ConfigOnThread::ConfigOnThread(LoadedPlugin& plugin) {
@@ -136,7 +121,7 @@ ConfigOnThread::ConfigOnThread(LoadedPlugin& plugin) {
     for (DWORD waited = 0; !box_ && waited < BoxWaitMs; waited += 20) {
         if (WaitForSingleObject(thread_, 20) == WAIT_OBJECT_0)
             break; // Config returned without showing anything
-        EnumThreadWindows(threadId, FindVisibleDialog, reinterpret_cast<LPARAM>(&box_));
+        box_ = FindDialogOfThread(threadId);
     }
 }
 
@@ -148,7 +133,7 @@ ConfigOnThread::~ConfigOnThread() {
 bool ConfigOnThread::Dismiss() {
     if (thread_ && !returned_) {
         if (box_)
-            PostMessageW(box_, WM_COMMAND, IDOK, 0);
+            DismissDialog(box_);
         returned_ = WaitForSingleObject(thread_, BoxWaitMs) == WAIT_OBJECT_0;
         if (!returned_)
             TerminateThread(thread_, 1);
@@ -178,72 +163,19 @@ RegionBytes ParseHexBytes(const std::string& hex) {
     return b;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& args) {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = std::string("\"") + self + "\"";
-    for (const auto& a : args)
-        command += " " + a;
-
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-        ADD_FAILURE() << "CreatePipe failed: " << GetLastError();
-        return;
-    }
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi = {};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                       &pi)) {
-        CloseHandle(pi.hThread);
-        process = pi.hProcess;
-    } else {
-        ADD_FAILURE() << "could not start " << command << ": " << GetLastError();
-    }
-    CloseHandle(writeEnd);
-}
-
-ChildProcess::~ChildProcess() {
-    if (process) {
-        if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
-            TerminateProcess(process, 1);
-        CloseHandle(process);
-    }
-    if (readEnd)
-        CloseHandle(readEnd);
-}
-
-bool ChildProcess::WaitUntil(HANDLE event) {
-    HANDLE both[] = {event, process};
-    return process && WaitForMultipleObjects(2, both, FALSE, ChildTimeoutMs) == WAIT_OBJECT_0;
-}
-
-int ChildProcess::Finish(std::string* output) {
-    if (!process)
-        return -1;
-    std::string out;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0)
-        out.append(buf, got);
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process, ChildTimeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process, &code);
-    if (output)
-        *output = out;
-    return static_cast<int>(code);
+std::wstring SelfCommandLine(const std::vector<std::string>& args) {
+    std::vector<std::wstring> line = {ThisProgramPath()};
+    for (const std::string& a : args)
+        line.push_back(WideFromUtf8(a));
+    return CommandLine(line);
 }
 
 int RunChild(const std::vector<std::string>& args, std::string* output) {
-    return ChildProcess(args).Finish(output);
+    ChildProcess child(SelfCommandLine(args));
+    const int code = child.Wait(ChildTimeoutMs);
+    if (output)
+        *output = child.Output();
+    return code;
 }
 
 NamedEvent::NamedEvent(const char* purpose) {
@@ -266,26 +198,27 @@ RegionBytes RegionHolderProcess::Pattern(std::uint8_t seed) {
 
 RegionHolderProcess::RegionHolderProcess(std::uint8_t seed)
     : ready("Ready"), release("Release"),
-      child({"--hold-region", std::to_string(seed), ready.name, release.name}) {
-    if (!child.WaitUntil(ready.handle))
+      child(SelfCommandLine({"--hold-region", std::to_string(seed), ready.name, release.name})) {
+    if (!child.WaitUntil(ready.handle, ChildTimeoutMs))
         ADD_FAILURE() << "the region holder did not get ready";
 }
 
 RegionHolderProcess::~RegionHolderProcess() {
     SetEvent(release.handle);
-    child.Finish();
+    child.Wait(ChildTimeoutMs);
 }
 
 RegionPollerProcess::RegionPollerProcess()
-    : ready("Ready"), stop("Stop"), child({"--poll-region", ready.name, stop.name}) {
-    if (!child.WaitUntil(ready.handle))
+    : ready("Ready"), stop("Stop"),
+      child(SelfCommandLine({"--poll-region", ready.name, stop.name})) {
+    if (!child.WaitUntil(ready.handle, ChildTimeoutMs))
         ADD_FAILURE() << "the region poller did not get ready";
 }
 
 RegionPollerProcess::Seen RegionPollerProcess::Stop(long* polls) {
     SetEvent(stop.handle);
-    std::string out;
-    EXPECT_EQ(child.Finish(&out), 0);
+    EXPECT_EQ(child.Wait(ChildTimeoutMs), 0);
+    const std::string out = child.Output();
     Seen seen{};
     // 256 characters per band, '1' where that level was seen; then the poll count.
     std::size_t pos = 0;
@@ -330,11 +263,13 @@ int RunChildMode(int argc, char** argv, bool* handled) {
         const volatile std::uint8_t* bands = region.data() + BandAreaOffset;
         SetEvent(ready);
         long polls = 0;
-        do {
+        // One more round once stopped: whatever was last written, it is seen.
+        for (bool last = false; !last;) {
+            last = WaitForSingleObject(stop, 0) != WAIT_TIMEOUT;
             for (int i = 0; i < 1024; ++i, ++polls)
                 for (std::size_t b = 0; b < BandCount; ++b)
                     seen[b][bands[b]] = true;
-        } while (WaitForSingleObject(stop, 0) == WAIT_TIMEOUT);
+        }
         for (const auto& band : seen)
             for (bool s : band)
                 std::putchar(s ? '1' : '0');

@@ -2,6 +2,9 @@
 // the test's own handles, and a second process of the same test program.
 #pragma once
 
+#include "band_model.h"
+#include "child_process.h"
+#include "plugin_loader.h"
 #include "wa2Vis2Unit.h"
 
 #include <gtest/gtest.h>
@@ -13,20 +16,28 @@
 
 using RegionBytes = std::array<std::uint8_t, SharedRegionSize>;
 
-// The levels a frame whose every bin is 10 yields: the gain table.
-constexpr std::array<std::uint8_t, BandCount> GainTableLevels = {
-    9, 11, 12, 13, 20, 23, 28, 36, 52, 60, 70, 90, 110, 140, 140, 150, 150, 150, 150, 160};
+// The levels of a frame whose every bin is 10, from the independent model: each window sums
+// to 30, a third of it is 10, and 10 times a gain in tenths is the gain itself.
+inline constexpr std::array<std::uint8_t, BandCount> AllTensLevels = [] {
+    std::array<std::uint8_t, BandCount> levels{};
+    for (std::size_t b = 0; b < BandCount; ++b)
+        levels[b] = static_cast<std::uint8_t>(band_model::PublishedBands[b].gain);
+    return levels;
+}();
 
-std::string ThisProgramDir();
-std::string PluginPath(); // the DLL beside the test program
+std::string PluginPath(); // the DLL beside the test program, in UTF-8
 
-// The DLL as a player holds it: LoadLibraryA, the header, module 0.
+// The DLL as a player holds it: loaded by its path, the header, module 0.
 class LoadedPlugin {
 public:
-    LoadedPlugin();
-    ~LoadedPlugin();
+    LoadedPlugin(); // loads it
     LoadedPlugin(const LoadedPlugin&) = delete;
     LoadedPlugin& operator=(const LoadedPlugin&) = delete;
+
+    // Lets go of the DLL, so that the system unloads it; the records are gone with it.
+    void Unload();
+    // Loads it again (after Unload: a fresh image, its records as the file holds them).
+    void Load();
 
     HMODULE dll = nullptr;
     VisHeaderGetter getHeader = nullptr;
@@ -38,6 +49,9 @@ public:
     void Quit() { module->Quit(module); }
     void Config() { module->Config(module); }
     void FillSpectrum(std::uint8_t value);
+
+private:
+    VisPlugin plugin_;
 };
 
 // The test's own handle and view of the region.
@@ -101,23 +115,12 @@ bool RegionExists();
 
 RegionBytes BandsOnly(const std::array<std::uint8_t, BandCount>& bands, std::uint8_t rest = 0);
 
-// This test program run again as a second process, in one of the child modes below, with its
-// standard output captured.
-class ChildProcess {
-public:
-    explicit ChildProcess(const std::vector<std::string>& args);
-    ~ChildProcess(); // ends the child if it is still running
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
+// A stuck child fails the test instead of hanging it.
+constexpr DWORD ChildTimeoutMs = 10000;
 
-    bool WaitUntil(HANDLE event);              // false if the child ended or timed out first
-    int Finish(std::string* output = nullptr); // reads all output, returns the exit code
-
-private:
-    HANDLE process = nullptr;
-    HANDLE readEnd = nullptr;
-};
-
+// The command line that runs this test program again, in one of the child modes below.
+std::wstring SelfCommandLine(const std::vector<std::string>& args);
+// Runs it to the end: its exit code (-1 if it did not end in time) and its output.
 int RunChild(const std::vector<std::string>& args, std::string* output = nullptr);
 
 // A manual-reset event with a name unique to this process, for talking to a child.

@@ -95,7 +95,7 @@ TEST_F(Notice, WhileRunningLeavesTheRegionOpen) {
     ExpectTheNotice(ShowNotice(plugin));
     plugin.FillSpectrum(10);
     EXPECT_EQ(plugin.Render(), 0);
-    EXPECT_EQ(held.Bytes(), BandsOnly(GainTableLevels));
+    EXPECT_EQ(held.Bytes(), BandsOnly(AllTensLevels));
 }
 
 TEST_F(Notice, AfterQuitShowsTheSameNotice) {

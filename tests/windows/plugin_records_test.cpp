@@ -47,13 +47,10 @@ TEST(Records, ModuleAsThePlayerFindsIt) {
 }
 
 struct ModuleIndex {
+    const char* name;
     int which;
     bool isModule;
 };
-
-std::ostream& operator<<(std::ostream& os, const ModuleIndex& i) {
-    return os << i.which;
-}
 
 class ModuleGetter : public testing::TestWithParam<ModuleIndex> {};
 
@@ -67,10 +64,16 @@ TEST_P(ModuleGetter, OffersOnlyModuleZero) {
         EXPECT_EQ(m, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, ModuleGetter,
-                         testing::Values(ModuleIndex{0, true}, ModuleIndex{1, false},
-                                         ModuleIndex{2, false}, ModuleIndex{-1, false},
-                                         ModuleIndex{0x7fffffff, false},
-                                         ModuleIndex{-0x7fffffff - 1, false}));
+const ModuleIndex ModuleIndices[] = {
+    {"Zero", 0, true},
+    {"One", 1, false},
+    {"Two", 2, false},
+    {"MinusOne", -1, false},
+    {"IntMax", 0x7fffffff, false},
+    {"IntMin", -0x7fffffff - 1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, ModuleGetter, testing::ValuesIn(ModuleIndices),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

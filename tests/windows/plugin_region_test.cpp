@@ -2,6 +2,8 @@
 // and from a second process, including players that call in the wrong order.
 #include "plugin_harness.h"
 
+#include "text.h"
+
 #include <cstring>
 #include <vector>
 
@@ -24,12 +26,12 @@ TEST_F(Region, WholeCycleOnAFreshName) {
 
     plugin.FillSpectrum(10);
     EXPECT_EQ(plugin.Render(), 0);
-    EXPECT_EQ(held.Bytes(), BandsOnly(GainTableLevels));
+    EXPECT_EQ(held.Bytes(), BandsOnly(AllTensLevels));
 
     plugin.Quit();
     // The levels stay for whoever still holds the region, in any process.
-    EXPECT_EQ(held.Bytes(), BandsOnly(GainTableLevels));
-    EXPECT_EQ(ReadFromSecondProcess(), BandsOnly(GainTableLevels));
+    EXPECT_EQ(held.Bytes(), BandsOnly(AllTensLevels));
+    EXPECT_EQ(ReadFromSecondProcess(), BandsOnly(AllTensLevels));
 }
 
 TEST_F(Region, NothingOfTheDisplayProgramIsTouched) {
@@ -50,7 +52,7 @@ TEST_F(Region, NothingOfTheDisplayProgramIsTouched) {
     ASSERT_EQ(plugin.Render(), 0);
 
     RegionBytes expected = before;
-    std::memcpy(expected.data() + BandAreaOffset, GainTableLevels.data(), BandCount);
+    std::memcpy(expected.data() + BandAreaOffset, AllTensLevels.data(), BandCount);
     EXPECT_EQ(held.Bytes(), expected);
     plugin.Quit();
     EXPECT_EQ(ReadFromSecondProcess(), expected);
@@ -163,7 +165,7 @@ TEST_F(Region, MappingWithoutAViewIsReleasedAtOnce) {
     ASSERT_EQ(plugin.Init(), 0);
     held = RegionHandle::Open();
     EXPECT_EQ(plugin.Render(), 0);
-    EXPECT_EQ(held.Bytes(), BandsOnly(GainTableLevels));
+    EXPECT_EQ(held.Bytes(), BandsOnly(AllTensLevels));
 }
 
 // ---- players that call in the wrong order ------------------------------------------------
@@ -183,7 +185,7 @@ TEST_F(Region, InitTwiceReleasesTheFirstOpening) {
     held = RegionHandle::Open();
     plugin.FillSpectrum(10);
     EXPECT_EQ(plugin.Render(), 0);
-    EXPECT_EQ(held.Bytes(), BandsOnly(GainTableLevels));
+    EXPECT_EQ(held.Bytes(), BandsOnly(AllTensLevels));
     plugin.Quit(); // one Quit: TearDown sees whether the first opening leaked
 }
 
@@ -199,16 +201,41 @@ TEST_F(Region, ReopenWhenTheNameIsTakenUsesNoEarlierView) {
     CloseHandle(mutex);
 }
 
-TEST_F(Region, UnloadAndReloadStartsClosed) {
+// Winamp loads the file a second time for Config: the same image, so the same records.
+TEST_F(Region, SecondLoadOfTheFileSharesItsModule) {
     ASSERT_EQ(plugin.Init(), 0);
     plugin.Quit();
     {
-        LoadedPlugin second; // a second LoadLibrary of the same file, as Winamp does for Config
+        LoadedPlugin second;
         ASSERT_NE(second.module, nullptr);
         EXPECT_EQ(second.module, plugin.module) << "one module record per loaded library";
     }
     EXPECT_EQ(plugin.Render(), 0);
     EXPECT_FALSE(RegionExists());
+}
+
+// Unloaded for good and loaded again, as a player that stops the plug-in and starts it later:
+// the new image starts with its records as the file holds them and no region open.
+TEST_F(Region, UnloadAndReloadStartsClosed) {
+    ASSERT_EQ(plugin.Init(), 0);
+    plugin.FillSpectrum(10);
+    plugin.module->sRate = 44100; // the player's members, which a fresh image has at 0
+    ASSERT_EQ(plugin.Render(), 0);
+    plugin.Quit();
+    const std::wstring path = WideFromUtf8(PluginPath());
+    plugin.Unload();
+    ASSERT_EQ(GetModuleHandleW(path.c_str()), nullptr) << "the DLL is still loaded";
+
+    plugin.Load();
+    ASSERT_NE(plugin.module, nullptr);
+    EXPECT_EQ(plugin.module->sRate, 0) << "the records of the earlier image";
+    static const unsigned char zeros[SpectrumChannels][SpectrumWidth] = {};
+    EXPECT_EQ(std::memcmp(plugin.module->spectrumData, zeros, sizeof zeros), 0);
+    held = RegionHandle::Create();
+    ASSERT_TRUE(held.valid());
+    plugin.FillSpectrum(10);
+    EXPECT_EQ(plugin.Render(), 0);
+    EXPECT_EQ(held.Bytes(), RegionBytes{}) << "the reloaded plug-in wrote into a region";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "band_model.h"
 #include "plugin_harness.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
@@ -133,9 +134,9 @@ TEST_F(Reliability, InitRenderAndQuitOnThreeThreads) {
     held = RegionHandle::Open();
     plugin.FillSpectrum(10);
     EXPECT_EQ(plugin.Render(), 0); // and renders from a timer thread
-    EXPECT_EQ(held.Bytes(), BandsOnly(GainTableLevels));
+    EXPECT_EQ(held.Bytes(), BandsOnly(AllTensLevels));
     RunOnThread(CallQuit, plugin);
-    EXPECT_EQ(held.Bytes(), BandsOnly(GainTableLevels));
+    EXPECT_EQ(held.Bytes(), BandsOnly(AllTensLevels));
 }
 
 // Winamp shows Config on its UI thread while the plug-in thread goes on rendering.
@@ -170,8 +171,13 @@ TEST_F(Reliability, AReaderPollingFlatOutSeesOnlyRenderedLevels) {
         for (std::size_t b = 0; b < BandCount; ++b)
             allowed[b].insert(std::min(255, v * band_model::PublishedBands[b].gain / 10));
 
+    // Rendering goes on for a while whatever the machine's speed, so that the reader is
+    // scheduled while the levels change, and ends with the loudest value, which it then sees.
+    constexpr DWORD MinRenderMs = 200;
     RegionPollerProcess reader;
-    for (int n = 0; n < 200000; ++n) {
+    const DWORD start = GetTickCount();
+    for (int n = 0;
+         n < 200000 || GetTickCount() - start < MinRenderMs || n % std::size(values) != 0; ++n) {
         plugin.FillSpectrum(values[n % std::size(values)]);
         ASSERT_EQ(plugin.Render(), 0);
     }
@@ -179,12 +185,20 @@ TEST_F(Reliability, AReaderPollingFlatOutSeesOnlyRenderedLevels) {
     const RegionPollerProcess::Seen seen = reader.Stop(&polls);
     EXPECT_GT(polls, 0);
     int distinct = 0;
-    for (std::size_t b = 0; b < BandCount; ++b)
+    for (std::size_t b = 0; b < BandCount; ++b) {
+        int inBand = 0;
         for (int v = 0; v < 256; ++v)
             if (seen[b][v]) {
-                ++distinct;
+                ++inBand;
                 EXPECT_TRUE(allowed[b].count(v)) << "band " << b << " showed " << v;
             }
+        // Every value but 0 gives every band a level above 0: a reader that saw the levels
+        // change saw at least two of them, and never only zeros.
+        EXPECT_GE(inBand, 2) << "band " << b << ": the reader saw the levels change";
+        EXPECT_TRUE(std::any_of(seen[b].begin() + 1, seen[b].end(), [](bool s) { return s; }))
+            << "band " << b << ": the reader saw only zeros";
+        distinct += inBand;
+    }
     std::printf("reader: %ld polls, %d distinct band levels seen\n", polls, distinct);
 }
 

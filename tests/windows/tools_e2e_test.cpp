@@ -1,18 +1,16 @@
 // The tools end to end under Wine: vishost.exe plays sounds into the real DLL while this test,
 // in another process, reads the region; bandmon.exe reads a region this test publishes.
-#include "UTypes.h"
 #include "band_reduction.h"
-
-#include <windows.h>
-
-#include <gtest/gtest.h>
+#include "child_process.h"
+#include "dialogs.h"
+#include "plugin_harness.h"
+#include "program_folder.h"
+#include "text.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -22,141 +20,76 @@ constexpr DWORD RunTimeoutMs = 15000; // a run of a second or less; Wine may be 
 constexpr DWORD RegionWaitMs = 10000; // vishost's start under Wine until Init
 constexpr int ToneRate = 44100;
 constexpr double ToneSeconds = 0.5;
-constexpr double ToneAmplitude = 8192.0; // -12 dBFS: enough to fill its band, see hosts.md
+constexpr double ToneAmplitude = 8192.0; // -12 dBFS: Winamp's spectrum holds its bins at 255
 constexpr int HalfScale = 128;
+constexpr wchar_t InstalledName[] = L"vis_quorvantis2.dll"; // what users put in Plugins
 
-std::string BinDir() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path, n);
-    return dir.substr(0, dir.find_last_of("\\/") + 1);
+std::wstring Bin(const std::wstring& file) {
+    return ThisProgramFolder() + file;
 }
-std::string Quoted(const std::string& s) {
-    return "\"" + s + "\"";
-}
-std::string Vishost() {
-    return Quoted(BinDir() + "vishost.exe");
-}
-std::string Bandmon() {
-    return Quoted(BinDir() + "bandmon.exe");
-}
-std::string Plugin() {
-    return Quoted(BinDir() + "Quorvantis_vis2.dll");
+std::wstring Plugin() {
+    return WideFromUtf8(PluginPath());
 }
 
-std::string TempFile(const char* name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + "quorvantis_tools_" + std::to_string(GetCurrentProcessId()) + "_" +
-           name;
-}
-
-// A child process of this test with its standard output and error collected as it runs.
-class Child {
+// A folder of this test's own under the temporary folder, removed with all it holds.
+class TempFolder {
 public:
-    explicit Child(const std::string& commandLine) {
-        SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-        HANDLE write = nullptr;
-        if (!CreatePipe(&read_, &write, &sa, 0)) {
-            return;
+    explicit TempFolder(const std::wstring& name) {
+        static int count = 0;
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        root_ = std::wstring(temp) + L"quorvantis_tools_" + std::to_wstring(GetCurrentProcessId()) +
+                L"_" + std::to_wstring(++count);
+        path = root_ + L"\\" + name;
+        for (std::size_t at = root_.size(); at != std::wstring::npos;
+             at = path.find(L'\\', at + 1)) {
+            CreateDirectoryW(path.substr(0, at).c_str(), nullptr); // the parents first
         }
-        SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
-        STARTUPINFOA si = {};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        si.hStdOutput = write;
-        si.hStdError = write;
-        std::string line = commandLine;
-        PROCESS_INFORMATION pi = {};
-        if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                           &pi)) {
-            process_ = pi.hProcess;
-            id_ = pi.dwProcessId;
-            CloseHandle(pi.hThread);
-        }
-        CloseHandle(write); // the child holds the only write end: EOF when it ends
-        // Polled, not read to EOF: a process Wine starts on the way (its desktop) can inherit
-        // the write end and keep the pipe open after the child has ended.
-        reader_ = std::thread([this] {
-            for (bool ended = false; !ended;) {
-                ended = process_ == nullptr || WaitForSingleObject(process_, 0) != WAIT_TIMEOUT;
-                DWORD available = 0;
-                char buffer[512];
-                DWORD got = 0;
-                while (PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr) &&
-                       available > 0 && ReadFile(read_, buffer, sizeof buffer, &got, nullptr) &&
-                       got > 0) {
-                    const std::lock_guard<std::mutex> hold(lock_);
-                    output_.append(buffer, got);
-                }
-                if (!ended) {
-                    Sleep(2);
-                }
-            }
-        });
+        EXPECT_TRUE(CreateDirectoryW(path.c_str(), nullptr)) << Utf8FromWide(path);
     }
-    ~Child() {
-        if (process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(process_, 99);
-            WaitForSingleObject(process_, RunTimeoutMs);
-        }
-        if (reader_.joinable()) {
-            reader_.join();
-        }
-        if (process_ != nullptr) {
-            CloseHandle(process_);
-        }
-        CloseHandle(read_);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
+    ~TempFolder() { Remove(root_); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
 
-    bool started() const { return process_ != nullptr; }
-    bool running() const { return WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
-    DWORD id() const { return id_; }
+    std::wstring operator/(const std::wstring& file) const { return path + L"\\" + file; }
 
-    // The exit code, or -1 if the child did not end in time (it is then ended).
-    int Wait(DWORD timeoutMs = RunTimeoutMs) {
-        if (WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) {
-            TerminateProcess(process_, 99);
-            WaitForSingleObject(process_, RunTimeoutMs);
-            return -1;
-        }
-        DWORD code = 0;
-        GetExitCodeProcess(process_, &code);
-        reader_.join();
-        return static_cast<int>(code);
-    }
-
-    // Everything written so far, without the carriage returns of text mode.
-    std::string Output() {
-        const std::lock_guard<std::mutex> hold(lock_);
-        std::string s;
-        for (char c : output_) {
-            if (c != '\r') {
-                s += c;
-            }
-        }
-        return s;
-    }
+    std::wstring path;
 
 private:
-    HANDLE read_ = nullptr;
-    HANDLE process_ = nullptr;
-    DWORD id_ = 0;
-    std::thread reader_;
-    std::mutex lock_;
-    std::string output_;
+    std::wstring root_;
+
+    static void Remove(const std::wstring& folder) {
+        WIN32_FIND_DATAW found;
+        const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..") {
+                    continue;
+                }
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    Remove(folder + L"\\" + name);
+                } else {
+                    DeleteFileW((folder + L"\\" + name).c_str());
+                }
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryW(folder.c_str());
+    }
 };
 
-bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
+bool WriteFileBytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    DWORD written = 0;
+    const bool ok =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size();
+    return CloseHandle(file) && ok;
 }
 
 void Put16(std::vector<std::uint8_t>& b, unsigned v) {
@@ -189,29 +122,61 @@ std::vector<std::uint8_t> MonoWav(const std::vector<std::int16_t>& samples) {
     return b;
 }
 
-// The region as this test sees it from its own process, read only.
-struct RegionView {
-    HANDLE mapping = nullptr;
-    const std::uint8_t* bytes = nullptr;
-    bool Open() {
-        mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, SharedRegionName);
-        if (mapping != nullptr) {
-            bytes = static_cast<const std::uint8_t*>(
-                MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, SharedRegionSize));
-        }
-        return bytes != nullptr;
+// A pure tone at the frequency of FFT bin `fftBin` of Winamp's 512-point transform.
+std::vector<std::uint8_t> ToneWav(std::size_t fftBin) {
+    const double hz = fftBin * static_cast<double>(ToneRate) / 512;
+    std::vector<std::int16_t> tone(static_cast<std::size_t>(ToneSeconds * ToneRate));
+    for (std::size_t n = 0; n < tone.size(); ++n) {
+        tone[n] = static_cast<std::int16_t>(
+            std::lround(ToneAmplitude * std::sin(2.0 * Pi * hz * n / ToneRate)));
     }
-    ~RegionView() {
-        if (bytes != nullptr) {
-            UnmapViewOfFile(bytes);
-        }
-        if (mapping != nullptr) {
-            CloseHandle(mapping);
-        }
-    }
+    return MonoWav(tone);
+}
+
+ChildProcess Start(const std::vector<std::wstring>& args) {
+    return ChildProcess(CommandLine(args));
+}
+
+// vishost plays while this test watches the region: the reading in which `band` was highest,
+// and the levels left after the end. vishost must end with exit code 0.
+struct Watched {
+    BandLevels best = {};
+    BandLevels after = {};
 };
 
+void WatchWhilePlaying(ChildProcess& vishost, std::size_t band, Watched& w) {
+    ASSERT_TRUE(vishost.started()) << vishost.startError();
+    RegionHandle region;
+    for (DWORD start = GetTickCount();
+         !region.valid() && vishost.Running() && GetTickCount() - start < RegionWaitMs;) {
+        region = RegionHandle::Open();
+        Sleep(1);
+    }
+    ASSERT_TRUE(region.valid()) << "no region while vishost ran:\n" << vishost.Output();
+    const std::uint8_t* bands = region.data() + BandAreaOffset;
+    for (DWORD start = GetTickCount();
+         vishost.Running() && GetTickCount() - start < RunTimeoutMs;) {
+        if (bands[band] > w.best[band]) {
+            std::memcpy(w.best, bands, BandCount);
+        }
+        Sleep(2);
+    }
+    ASSERT_EQ(vishost.Wait(RunTimeoutMs), 0) << vishost.Output();
+    // The test's handle keeps the region to read after vishost has ended.
+    std::memcpy(w.after, bands, BandCount);
+}
+
+void ExpectOnlyBandLit(const BandLevels& levels, std::size_t band) {
+    EXPECT_GE(levels[band], HalfScale);
+    for (std::size_t b = 0; b < BandCount; ++b) {
+        if (b != band) {
+            EXPECT_LT(levels[b], levels[band]) << "band " << b;
+        }
+    }
+}
+
 struct ToneCase {
+    const char* name;
     std::size_t band;
     std::size_t fftBin; // the FFT bin inside the band's three-entry window
 };
@@ -222,61 +187,32 @@ class ToneThroughVishost : public testing::TestWithParam<ToneCase> {};
 // window (centre - 1 .. centre + 1) holds them; the other bands get nothing.
 TEST_P(ToneThroughVishost, LightsItsBandThenSilenceGivesZeros) {
     const ToneCase c = GetParam();
-    const double hz = c.fftBin * static_cast<double>(ToneRate) / 512;
-    std::vector<std::int16_t> tone(static_cast<std::size_t>(ToneSeconds * ToneRate));
-    for (std::size_t n = 0; n < tone.size(); ++n) {
-        tone[n] = static_cast<std::int16_t>(
-            std::lround(ToneAmplitude * std::sin(2.0 * Pi * hz * n / ToneRate)));
-    }
-    const std::string wav = TempFile(("tone" + std::to_string(c.band) + ".wav").c_str());
-    ASSERT_TRUE(WriteFileBytes(wav, MonoWav(tone)));
+    TempFolder folder(L"tone");
+    const std::wstring wav = folder / L"tone.wav";
+    ASSERT_TRUE(WriteFileBytes(wav, ToneWav(c.fftBin)));
 
-    Child vishost(Vishost() + " " + Plugin() + " --wav " + Quoted(wav));
-    ASSERT_TRUE(vishost.started());
-    RegionView region;
-    for (DWORD start = GetTickCount();
-         !region.Open() && vishost.running() && GetTickCount() - start < RegionWaitMs;) {
-        Sleep(1);
-    }
-    ASSERT_NE(region.bytes, nullptr) << "no region while vishost ran:\n" << vishost.Output();
-
-    // The reading where the tone's band was highest, taken while vishost plays.
-    BandLevels best = {};
-    for (DWORD start = GetTickCount();
-         vishost.running() && GetTickCount() - start < RunTimeoutMs;) {
-        const std::uint8_t* bands = region.bytes + BandAreaOffset;
-        if (bands[c.band] > best[c.band]) {
-            std::memcpy(best, bands, BandCount);
-        }
-        Sleep(2);
-    }
-    ASSERT_EQ(vishost.Wait(), 0) << vishost.Output();
-    EXPECT_GE(best[c.band], HalfScale);
+    ChildProcess vishost = Start({Bin(L"vishost.exe"), Plugin(), L"--wav", wav});
+    Watched w;
+    WatchWhilePlaying(vishost, c.band, w);
+    ExpectOnlyBandLit(w.best, c.band);
+    // Winamp's last frame on stop is all zero.
     for (std::size_t b = 0; b < BandCount; ++b) {
-        if (b != c.band) {
-            EXPECT_LT(best[b], best[c.band]) << "band " << b;
-        }
+        EXPECT_EQ(w.after[b], 0) << "band " << b << " after the end";
     }
-    // Winamp's last frame on stop is all zero; the test's handle keeps the region to read it.
-    for (std::size_t b = 0; b < BandCount; ++b) {
-        EXPECT_EQ(region.bytes[BandAreaOffset + b], 0) << "band " << b << " after the end";
-    }
-    std::remove(wav.c_str());
 }
 
 // Band 5: centre entry 13, bin 6 (517 Hz); band 10: centre 78, bin 39 (3.36 kHz);
 // band 15: centre 274, bin 137 (11.8 kHz).
-INSTANTIATE_TEST_SUITE_P(Bands, ToneThroughVishost,
-                         testing::Values(ToneCase{5, 6}, ToneCase{10, 39}, ToneCase{15, 137}),
-                         [](const auto& info) { return "Band" + std::to_string(info.param.band); });
+const ToneCase ToneCases[] = {
+    {"Band5At517Hz", 5, 6},
+    {"Band10At3360Hz", 10, 39},
+    {"Band15At11800Hz", 15, 137},
+};
 
-class Profiles : public testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Bands, ToneThroughVishost, testing::ValuesIn(ToneCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(Profiles, RunThePluginToTheEnd) {
-    Child vishost(Vishost() + " " + Plugin() + " --seconds 0.3 --profile " + GetParam());
-    ASSERT_TRUE(vishost.started());
-    ASSERT_EQ(vishost.Wait(), 0) << vishost.Output();
-    const std::string out = vishost.Output();
+void ExpectAWholeRun(const std::string& out) {
     EXPECT_NE(out.find("Header: version 0x101, \"Quorvantis vis-plugin for WinAmp2\""),
               std::string::npos)
         << out;
@@ -286,10 +222,25 @@ TEST_P(Profiles, RunThePluginToTheEnd) {
     EXPECT_NE(out.find("Unloaded"), std::string::npos) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(All, Profiles, testing::Values("winamp", "timer", "wrapper"));
+class Profiles : public testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(Profiles, RunThePluginToTheEnd) {
+    ChildProcess vishost =
+        Start({Bin(L"vishost.exe"), Plugin(), L"--seconds", L"0.3", L"--profile", GetParam()});
+    ASSERT_EQ(vishost.Wait(RunTimeoutMs), 0) << vishost.Output();
+    ExpectAWholeRun(vishost.Output());
+}
+
+const wchar_t* const ProfileNames[] = {L"winamp", L"timer", L"wrapper"};
+
+std::string NameOf(const testing::TestParamInfo<const wchar_t*>& info) {
+    return Utf8FromWide(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Profiles, testing::ValuesIn(ProfileNames), NameOf);
 
 struct FailedInitCase {
-    const char* profile;
+    const wchar_t* profile;
     int exitCode;
     const char* told;
 };
@@ -302,53 +253,36 @@ TEST_P(FailedInit, EndsAsItsPlayerDoes) {
     const FailedInitCase& c = GetParam();
     HANDLE mutex = CreateMutexA(nullptr, FALSE, SharedRegionName);
     ASSERT_NE(mutex, nullptr);
-    Child vishost(Vishost() + " " + Plugin() + " --seconds 0.2 --profile " + c.profile);
-    ASSERT_TRUE(vishost.started());
-    EXPECT_EQ(vishost.Wait(), c.exitCode) << vishost.Output();
+    ChildProcess vishost =
+        Start({Bin(L"vishost.exe"), Plugin(), L"--seconds", L"0.2", L"--profile", c.profile});
+    EXPECT_EQ(vishost.Wait(RunTimeoutMs), c.exitCode) << vishost.Output();
     CloseHandle(mutex);
     const std::string out = vishost.Output();
     EXPECT_NE(out.find("Init failed: it returned 1; "), std::string::npos) << out;
     EXPECT_NE(out.find(c.told), std::string::npos) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, FailedInit,
-    testing::Values(FailedInitCase{"winamp", 1, "Winamp neither renders nor calls Quit"},
-                    FailedInitCase{"timer", 0, "this host ignores it and renders anyway"},
-                    FailedInitCase{"wrapper", 1, "the wrapper calls Quit all the same"}),
-    [](const auto& info) { return std::string(info.param.profile); });
-
-struct BoxSearch {
-    DWORD process;
-    HWND box;
+const FailedInitCase FailedInitCases[] = {
+    {L"winamp", 1, "Winamp neither renders nor calls Quit"},
+    {L"timer", 0, "this host ignores it and renders anyway"},
+    {L"wrapper", 1, "the wrapper calls Quit all the same"},
 };
 
-BOOL CALLBACK FindBox(HWND window, LPARAM param) {
-    auto& search = *reinterpret_cast<BoxSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char cls[16] = "";
-    GetClassNameA(window, cls, sizeof cls);
-    if (owner == search.process && std::strcmp(cls, "#32770") == 0) {
-        search.box = window;
-        return FALSE;
-    }
-    return TRUE;
-}
+INSTANTIATE_TEST_SUITE_P(All, FailedInit, testing::ValuesIn(FailedInitCases),
+                         [](const auto& info) { return Utf8FromWide(info.param.profile); });
 
 TEST(VishostConfig, ReturnsOnceTheBoxIsDismissed) {
-    Child vishost(Vishost() + " " + Plugin() + " --config");
-    ASSERT_TRUE(vishost.started());
-    BoxSearch search = {vishost.id(), nullptr};
+    ChildProcess vishost = Start({Bin(L"vishost.exe"), Plugin(), L"--config"});
+    ASSERT_TRUE(vishost.started()) << vishost.startError();
+    HWND box = nullptr;
     for (DWORD start = GetTickCount();
-         search.box == nullptr && vishost.running() && GetTickCount() - start < RegionWaitMs;
-         Sleep(10)) {
-        EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+         box == nullptr && vishost.Running() && GetTickCount() - start < RegionWaitMs; Sleep(10)) {
+        box = FindDialogOfProcess(vishost.id());
     }
-    ASSERT_NE(search.box, nullptr) << "no Config box:\n" << vishost.Output();
-    EXPECT_TRUE(vishost.running()) << "Config returned before its box was dismissed";
-    PostMessageA(search.box, WM_COMMAND, IDOK, 0);
-    ASSERT_EQ(vishost.Wait(), 0) << vishost.Output();
+    ASSERT_NE(box, nullptr) << "no Config box:\n" << vishost.Output();
+    EXPECT_TRUE(vishost.Running()) << "Config returned before its box was dismissed";
+    DismissDialog(box);
+    ASSERT_EQ(vishost.Wait(RunTimeoutMs), 0) << vishost.Output();
     EXPECT_NE(vishost.Output().find("Config returned"), std::string::npos) << vishost.Output();
 }
 
@@ -364,103 +298,272 @@ class VishostBadWav : public testing::TestWithParam<BadWavCase> {};
 // wrong on one line and exits 1 before loading the plug-in.
 TEST_P(VishostBadWav, NamesTheFileAndExits1) {
     const BadWavCase& c = GetParam();
-    const std::string path = TempFile(c.name);
+    TempFolder folder(L"bad");
+    const std::wstring path = folder / (WideFromUtf8(c.name) + L".wav");
     if (!c.bytes.empty()) {
         ASSERT_TRUE(WriteFileBytes(path, c.bytes));
     }
-    Child vishost(Vishost() + " " + Plugin() + " --wav " + Quoted(path));
-    ASSERT_TRUE(vishost.started());
-    EXPECT_EQ(vishost.Wait(), 1);
-    EXPECT_EQ(vishost.Output(), "vishost: " + path + ": " + c.message + "\n");
-    std::remove(path.c_str());
+    ChildProcess vishost = Start({Bin(L"vishost.exe"), Plugin(), L"--wav", path});
+    EXPECT_EQ(vishost.Wait(RunTimeoutMs), 1);
+    const std::string out = vishost.Output();
+    const std::string start = "vishost: " + Utf8FromWide(path) + ": " + c.message;
+    EXPECT_EQ(out.substr(0, start.size()), start) << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line:\n" << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, VishostBadWav,
-    testing::Values(BadWavCase{"missing.wav", {}, "cannot open: No such file or directory"},
-                    BadWavCase{
-                        "text.wav",
-                        {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'a', 'v', 'e', ' ', 'f', 'i', 'l', 'e'},
-                        "not a RIFF/WAVE file"},
-                    BadWavCase{"cut.wav",
-                               {'R', 'I', 'F', 'F', 100, 0, 0, 0, 'W', 'A', 'V', 'E'},
-                               "truncated: the RIFF header announces 100 bytes after it, the "
-                               "file has 4"}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        return n.substr(0, n.find('.'));
-    });
+const BadWavCase BadWavCases[] = {
+    // The rest of the line is the system's own wording.
+    {"Missing", {}, "cannot open: Windows error 2 ("},
+    {"Text",
+     {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'a', 'v', 'e', ' ', 'f', 'i', 'l', 'e'},
+     "not a RIFF/WAVE file\n"},
+    {"HeaderOnly", {'R', 'I', 'F', 'F', 100, 0, 0, 0, 'W', 'A', 'V', 'E'}, "no fmt chunk\n"},
+    // A-law, mono, 8 kHz, with an empty data chunk: a format vishost names and says how to
+    // convert.
+    {"ALaw",
+     {'R', 'I', 'F', 'F', 36, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+      ' ', 16,  0,   0,   0,  6, 0,   1,   0,   0x40, 0x1F, 0,   0,   0x40, 0x1F,
+      0,   0,   1,   0,   8,  0, 'd', 'a', 't', 'a',  0,    0,   0,   0},
+     "not playable: A-law (format tag 0x0006); convert it with: sox in.wav -b 16 out.wav\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, VishostBadWav, testing::ValuesIn(BadWavCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- paths as users have them ------------------------------------------------------------
+
+// The plug-in and the sound in folders whose names have Cyrillic letters and spaces: both
+// are opened by their wide paths, and the log gives them back in UTF-8 as they are.
+TEST(VishostUnicodePaths, PlaysAndNamesThemAsTheyAre) {
+    TempFolder folder(L"Плеер с пробелами");
+    const std::wstring dll = folder / L"Мой плагин.dll";
+    const std::wstring wav = folder / L"тон 517 Гц.wav";
+    ASSERT_TRUE(CopyFileW(Plugin().c_str(), dll.c_str(), FALSE));
+    ASSERT_TRUE(WriteFileBytes(wav, ToneWav(6)));
+
+    ChildProcess vishost = Start({Bin(L"vishost.exe"), dll, L"--wav", wav});
+    Watched w;
+    WatchWhilePlaying(vishost, 5, w);
+    ExpectOnlyBandLit(w.best, 5);
+    const std::string out = vishost.Output();
+    EXPECT_NE(out.find("Sound: " + Utf8FromWide(wav) + " (44100 Hz, mono, 16-bit PCM)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Unloaded " + Utf8FromWide(dll) + "\n"), std::string::npos) << out;
+    // The bytes themselves, as a UTF-8 terminal gets them: П is D0 9F.
+    EXPECT_NE(out.find("\xD0\x9F\xD0\xBB\xD0\xB5\xD0\xB5\xD1\x80 \xD1\x81 "), std::string::npos)
+        << out;
+}
+
+// ---- a player's folder -------------------------------------------------------------------
+
+// The fakes beside the tests, each a DLL with one fault (fake_plugin.cpp).
+std::wstring Fake(const wchar_t* name) {
+    return Bin(L"fake_plugins\\") + name;
+}
+
+// A player's Plugins folder as users have one, under a path with Cyrillic letters and spaces:
+// our plug-in under its installed name, and what else lies there.
+class PluginFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(CopyFileW(Plugin().c_str(), (plugins / InstalledName).c_str(), FALSE));
+        // The build's own name is not a plug-in's name: a player never sees it.
+        ASSERT_TRUE(CopyFileW(Plugin().c_str(), (plugins / L"Quorvantis_vis2.dll").c_str(), FALSE));
+        // Nor a name that only FindFirstFileW's 8.3 matching lets through, nor a folder.
+        ASSERT_TRUE(
+            CopyFileW(Plugin().c_str(), (plugins / L"vis_quorvantis2.dllx").c_str(), FALSE));
+        ASSERT_TRUE(CreateDirectoryW((plugins / L"vis_folder.dll").c_str(), nullptr));
+        // Named as plug-ins, but none.
+        ASSERT_TRUE(WriteFileBytes(plugins / L"vis_text.dll", {'t', 'e', 'x', 't', '\n'}));
+        const std::pair<const wchar_t*, const wchar_t*> fakes[] = {
+            {L"fake_no_export.dll", L"vis_no_export.dll"},
+            {L"fake_null_header.dll", L"vis_null_header.dll"},
+            {L"fake_other_version.dll", L"vis_other_version.dll"},
+            {L"fake_no_getmodule.dll", L"vis_no_getmodule.dll"},
+            {L"fake_no_module.dll", L"VIS_NO_MODULE.DLL"},
+        };
+        for (const auto& [from, to] : fakes) {
+            ASSERT_TRUE(CopyFileW(Fake(from).c_str(), (plugins / to).c_str(), FALSE))
+                << Utf8FromWide(Fake(from));
+        }
+    }
+
+    std::string Dir() const { return Utf8FromWide(plugins.path); }
+
+    TempFolder plugins{L"Winamp с пробелами\\Plugins"};
+};
+
+TEST_F(PluginFolder, ListsThePluginsAndSkipsTheRestWithTheirReason) {
+    ChildProcess vishost = Start({Bin(L"vishost.exe"), L"--plugins", plugins.path});
+    ASSERT_EQ(vishost.Wait(RunTimeoutMs), 0) << vishost.Output();
+    std::string out = vishost.Output();
+    // The load failure is told in the system's words; the rest of the list is fixed.
+    const std::regex systemWords("(cannot load: Windows error 193) \\([^\\n]*\\)");
+    out = std::regex_replace(out, systemWords, "$1 (...)");
+    EXPECT_EQ(out, "Visualization plug-ins in " + Dir() +
+                       ":\n"
+                       "  -  vis_no_export.dll: skipped: not a visualization plug-in: no export "
+                       "winampVisGetHeader\n"
+                       "  -  vis_no_getmodule.dll: skipped: not a visualization plug-in: the "
+                       "header has no getModule\n"
+                       "  -  VIS_NO_MODULE.DLL: skipped: not a visualization plug-in: no module "
+                       "0\n"
+                       "  -  vis_null_header.dll: skipped: not a visualization plug-in: "
+                       "winampVisGetHeader returned NULL\n"
+                       "  -  vis_other_version.dll: skipped: not a visualization plug-in: "
+                       "header version 0x100, not 0x101\n"
+                       "  1  vis_quorvantis2.dll: \"Quorvantis vis-plugin for WinAmp2\"\n"
+                       "       1:0 \"Spectrum/Wave Analyzer\"\n"
+                       "  -  vis_text.dll: skipped: cannot load: Windows error 193 (...)\n");
+}
+
+// Picked from the list, it plays exactly as when it is named by its path.
+TEST_F(PluginFolder, PickPlaysIntoThePickedPlugin) {
+    const std::wstring wav = plugins / L"тон.wav";
+    ASSERT_TRUE(WriteFileBytes(wav, ToneWav(39)));
+    ChildProcess vishost =
+        Start({Bin(L"vishost.exe"), L"--plugins", plugins.path, L"--pick", L"1:0", L"--wav", wav});
+    Watched w;
+    WatchWhilePlaying(vishost, 10, w);
+    ExpectOnlyBandLit(w.best, 10);
+    const std::string out = vishost.Output();
+    EXPECT_EQ(out.rfind("Picked 1:0 of " + Dir() + ": vis_quorvantis2.dll\n", 0), 0u) << out;
+    ExpectAWholeRun(out);
+    EXPECT_NE(out.find("Unloaded " + Dir() + "\\vis_quorvantis2.dll\n"), std::string::npos) << out;
+}
+
+struct BadPickCase {
+    const char* name;
+    const wchar_t* pick;
+};
+
+class PluginFolderBadPick : public PluginFolder, public testing::WithParamInterface<BadPickCase> {};
+
+TEST_P(PluginFolderBadPick, ShowsTheListAndExits1) {
+    ChildProcess vishost =
+        Start({Bin(L"vishost.exe"), L"--plugins", plugins.path, L"--pick", GetParam().pick});
+    EXPECT_EQ(vishost.Wait(RunTimeoutMs), 1);
+    const std::string out = vishost.Output();
+    EXPECT_NE(out.find("  1  vis_quorvantis2.dll: "), std::string::npos) << out;
+    EXPECT_NE(out.find("vishost: --pick " + Utf8FromWide(GetParam().pick) +
+                       ": no such plug-in and module in the list\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Header: "), std::string::npos) << "nothing was played:\n" << out;
+}
+
+const BadPickCase BadPicks[] = {
+    {"NoSecondPlugin", L"2:0"},
+    {"NoSecondModule", L"1:1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Picks, PluginFolderBadPick, testing::ValuesIn(BadPicks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PluginFolderEmpty, SaysThereIsNone) {
+    TempFolder empty(L"Пустая папка");
+    ChildProcess vishost = Start({Bin(L"vishost.exe"), L"--plugins", empty.path});
+    EXPECT_EQ(vishost.Wait(RunTimeoutMs), 0);
+    EXPECT_EQ(vishost.Output(),
+              "Visualization plug-ins in " + Utf8FromWide(empty.path) + ": none (no vis_*.dll)\n");
+}
+
+TEST(PluginFolderMissing, SaysSoAndExits1) {
+    TempFolder parent(L"parent");
+    const std::wstring missing = parent / L"нет такой";
+    ChildProcess vishost = Start({Bin(L"vishost.exe"), L"--plugins", missing});
+    EXPECT_EQ(vishost.Wait(RunTimeoutMs), 1);
+    const std::string start =
+        "vishost: " + Utf8FromWide(missing) + ": cannot read the folder: Windows error ";
+    EXPECT_EQ(vishost.Output().substr(0, start.size()), start) << vishost.Output();
+}
+
+// ---- bandmon -----------------------------------------------------------------------------
 
 // The test plays the plug-in's part: it publishes a region and checks what bandmon makes of it.
 class BandmonRegion : public testing::Test {
 protected:
     void SetUp() override {
-        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                     SharedRegionSize, SharedRegionName);
-        ASSERT_NE(mapping, nullptr);
-        ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-        bytes = static_cast<std::uint8_t*>(
-            MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, SharedRegionSize));
-        ASSERT_NE(bytes, nullptr);
+        ASSERT_FALSE(RegionExists());
+        region = RegionHandle::Create();
+        ASSERT_TRUE(region.valid());
         for (std::size_t i = 0; i < SharedRegionSize; ++i) {
-            bytes[i] = static_cast<std::uint8_t>(i * 7 + 3); // recognisable, nowhere zero-run
+            region.data()[i] = static_cast<std::uint8_t>(i * 7 + 3); // recognisable
         }
-        std::memcpy(bytes + BandAreaOffset, Levels, BandCount);
-        std::memcpy(before, bytes, SharedRegionSize);
-    }
-    void TearDown() override { Close(); }
-    void Close() {
-        if (bytes != nullptr) {
-            UnmapViewOfFile(bytes);
-            bytes = nullptr;
-        }
-        if (mapping != nullptr) {
-            CloseHandle(mapping);
-            mapping = nullptr;
-        }
+        std::memcpy(region.data() + BandAreaOffset, Levels, BandCount);
+        before = region.Bytes();
     }
 
+    // Runs bandmon until it has shown the levels, then closes the region; bandmon's output.
+    std::string RunUntilShownThenClose(const std::vector<std::wstring>& args,
+                                       const std::string& shown) {
+        ChildProcess bandmon = Start(args);
+        EXPECT_TRUE(bandmon.started()) << bandmon.startError();
+        for (DWORD start = GetTickCount(); bandmon.Output().find(shown) == std::string::npos &&
+                                           bandmon.Running() &&
+                                           GetTickCount() - start < RunTimeoutMs;) {
+            Sleep(5);
+        }
+        Sleep(SteadyMs); // the levels hold still meanwhile
+        region.Close();
+        EXPECT_EQ(bandmon.Wait(RunTimeoutMs), 0) << bandmon.Output();
+        return bandmon.Output();
+    }
+
+    static constexpr DWORD SteadyMs = 1200; // more than the plain output's second
     static constexpr std::uint8_t Levels[BandCount] = {0,   1,   2, 9,  10, 99, 100, 127, 128, 200,
                                                        254, 255, 0, 17, 34, 51, 68,  85,  102, 119};
     const char* LevelsLine = "0 1 2 9 10 99 100 127 128 200 254 255 0 17 34 51 68 85 102 119\n";
-    HANDLE mapping = nullptr;
-    std::uint8_t* bytes = nullptr;
-    std::uint8_t before[SharedRegionSize];
+    RegionHandle region;
+    RegionBytes before;
 };
 
 TEST_F(BandmonRegion, OncePrintsTheTwentyLevelsAndWritesNothing) {
-    Child bandmon(Bandmon() + " --once");
-    ASSERT_TRUE(bandmon.started());
-    EXPECT_EQ(bandmon.Wait(), 0);
+    ChildProcess bandmon = Start({Bin(L"bandmon.exe"), L"--once"});
+    EXPECT_EQ(bandmon.Wait(RunTimeoutMs), 0);
     EXPECT_EQ(bandmon.Output(), LevelsLine);
-    EXPECT_EQ(std::memcmp(before, bytes, SharedRegionSize), 0) << "bandmon changed the region";
+    EXPECT_EQ(region.Bytes(), before) << "bandmon changed the region";
 }
 
 // Without a console bandmon prints the centres, then a line of levels a second, and it ends
 // when the region closes: it holds no handle of its own between readings.
 TEST_F(BandmonRegion, PlainOutputEndsWhenTheRegionCloses) {
-    Child bandmon(Bandmon() + " --interval 5");
-    ASSERT_TRUE(bandmon.started());
-    for (DWORD start = GetTickCount(); bandmon.Output().find(LevelsLine) == std::string::npos &&
-                                       bandmon.running() &&
-                                       GetTickCount() - start < RunTimeoutMs;) {
-        Sleep(5);
-    }
-    Close();
-    ASSERT_EQ(bandmon.Wait(), 0) << bandmon.Output();
+    const std::string out =
+        RunUntilShownThenClose({Bin(L"bandmon.exe"), L"--interval", L"5"}, LevelsLine);
     // Centre entry times 44100 / 1024 Hz, rounded: 1 -> 43, 430 -> 18519.
     std::string centres = "centre Hz:";
     for (std::size_t b = 0; b < BandCount; ++b) {
         centres += " " + std::to_string(std::lround(BandCentreBins[b] * 44100.0 / 1024));
     }
-    EXPECT_EQ(bandmon.Output(), centres + "\n" + LevelsLine +
-                                    "bandmon: the region has closed: the plug-in has stopped\n");
+    const std::string closed = "bandmon: the region has closed: the plug-in has stopped\n";
+    ASSERT_EQ(out.rfind(centres + "\n" + LevelsLine, 0), 0u) << out;
+    ASSERT_GE(out.size(), closed.size());
+    EXPECT_EQ(out.substr(out.size() - closed.size()), closed) << out;
+    // The same line a second while the levels hold still, and nothing else.
+    const std::string lines =
+        out.substr(centres.size() + 1, out.size() - closed.size() - centres.size() - 1);
+    for (std::size_t at = 0; at < lines.size(); at += std::strlen(LevelsLine)) {
+        ASSERT_EQ(lines.compare(at, std::strlen(LevelsLine), LevelsLine), 0) << out;
+    }
+}
+
+// The live view drawn with escape sequences (--ansi, as the demo pipes it into a terminal)
+// redraws in place and prints no plain line, also while the levels hold still.
+TEST_F(BandmonRegion, AnsiLiveViewPrintsNoPlainLineWhileTheLevelsHoldStill) {
+    const std::string out =
+        RunUntilShownThenClose({Bin(L"bandmon.exe"), L"--interval", L"5", L"--ansi"}, "| 119");
+    EXPECT_EQ(out.find(LevelsLine), std::string::npos) << out;
+    // The view is drawn once: the levels did not change.
+    const std::string row19 = "19  18519 Hz |";
+    const std::size_t first = out.find(row19);
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(row19, first + 1), std::string::npos) << out;
 }
 
 TEST(Bandmon, WithoutARegionSaysSoAndExits1) {
-    Child bandmon(Bandmon() + " --once");
-    ASSERT_TRUE(bandmon.started());
-    EXPECT_EQ(bandmon.Wait(), 1);
+    ChildProcess bandmon = Start({Bin(L"bandmon.exe"), L"--once"});
+    EXPECT_EQ(bandmon.Wait(RunTimeoutMs), 1);
     EXPECT_EQ(bandmon.Output(), "bandmon: no shared region \"QuorvantisMP3Data\": the plug-in "
                                 "must be running in a player (or in vishost)\n");
 }

@@ -1,0 +1,136 @@
+#include "plugin_folder.h"
+
+#include "plugin_loader.h"
+#include "text.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr wchar_t Prefix[] = L"vis_";
+constexpr wchar_t Suffix[] = L".dll";
+constexpr int PrefixLength = 4;
+constexpr int SuffixLength = 4;
+
+bool SameIgnoringCase(const wchar_t* a, const wchar_t* b, int length) {
+    return CompareStringOrdinal(a, length, b, length, TRUE) == CSTR_EQUAL;
+}
+
+} // namespace
+
+bool IsVisPluginName(const std::wstring& name) {
+    const int n = static_cast<int>(name.size());
+    return n >= PrefixLength + SuffixLength &&
+           SameIgnoringCase(name.c_str(), Prefix, PrefixLength) &&
+           SameIgnoringCase(name.c_str() + n - SuffixLength, Suffix, SuffixLength);
+}
+
+std::wstring PathInFolder(const std::wstring& folder, const std::wstring& file) {
+    const bool separated = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
+    return folder + (separated ? L"" : L"\\") + file;
+}
+
+bool ScanPluginFolder(const std::wstring& folder, std::vector<FolderEntry>& entries,
+                      std::string& error) {
+    entries.clear();
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = "cannot read the folder: " + WindowsErrorText(GetLastError());
+        return false;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = "not a folder";
+        return false;
+    }
+    // Every name, tested here: the pattern would let 8.3 quirks through. The basic level asks
+    // for no short names at all.
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileExW(PathInFolder(folder, L"*").c_str(), FindExInfoBasic,
+                                           &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+            return true; // nothing at all in it
+        }
+        error = "cannot read the folder: " + WindowsErrorText(GetLastError());
+        return false;
+    }
+    std::vector<std::wstring> names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            IsVisPluginName(found.cFileName)) {
+            names.push_back(found.cFileName);
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
+    });
+
+    for (const std::wstring& name : names) {
+        FolderEntry entry;
+        entry.file = name;
+        VisPlugin plugin;
+        entry.usable = plugin.Load(PathInFolder(folder, name), entry.reason);
+        if (entry.usable) {
+            entry.description = DescriptionText(plugin.header()->description);
+            for (const winampVisModule* m : plugin.modules()) {
+                entry.modules.push_back(DescriptionText(m->description));
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+void PrintPluginList(const std::wstring& folder, const std::vector<FolderEntry>& entries) {
+    const std::string where = Utf8FromWide(folder);
+    if (entries.empty()) {
+        PrintOut("Visualization plug-ins in %s: none (no vis_*.dll)\n", where.c_str());
+        return;
+    }
+    PrintOut("Visualization plug-ins in %s:\n", where.c_str());
+    int number = 0;
+    for (const FolderEntry& e : entries) {
+        const std::string file = Utf8FromWide(e.file);
+        if (!e.usable) {
+            PrintOut("  -  %s: skipped: %s\n", file.c_str(), e.reason.c_str());
+            continue;
+        }
+        ++number;
+        PrintOut("  %d  %s: \"%s\"\n", number, file.c_str(), e.description.c_str());
+        for (std::size_t m = 0; m < e.modules.size(); ++m) {
+            PrintOut("       %d:%u \"%s\"\n", number, static_cast<unsigned>(m),
+                     e.modules[m].c_str());
+        }
+    }
+}
+
+int PickFromFolder(const std::wstring& folder, int pick, int module, std::wstring& path) {
+    std::vector<FolderEntry> entries;
+    std::string error;
+    if (!ScanPluginFolder(folder, entries, error)) {
+        PrintErr("vishost: %s: %s\n", Utf8FromWide(folder).c_str(), error.c_str());
+        return 1;
+    }
+    const FolderEntry* picked = nullptr;
+    int number = 0;
+    for (const FolderEntry& e : entries) {
+        if (e.usable && ++number == pick) {
+            picked = &e;
+        }
+    }
+    if (picked == nullptr || static_cast<std::size_t>(module) >= picked->modules.size()) {
+        PrintPluginList(folder, entries);
+        if (pick == 0) {
+            return 0;
+        }
+        PrintErr("vishost: --pick %d:%d: no such plug-in and module in the list\n", pick, module);
+        return 1;
+    }
+    path = PathInFolder(folder, picked->file);
+    PrintOut("Picked %d:%d of %s: %s\n", pick, module, Utf8FromWide(folder).c_str(),
+             Utf8FromWide(picked->file).c_str());
+    return -1;
+}

@@ -1,0 +1,83 @@
+// The wrapper for another player: Render every delayMs whether or not a sound plays, Quit even
+// after a failed Init (and after Config on a module that never ran), and Config, on the UI
+// thread, while rendering goes on.
+#include "session.h"
+
+#include "clock.h"
+#include "dialogs.h"
+#include "text.h"
+
+namespace {
+
+constexpr int IdleMs = 100;        // it renders before and after the sound
+constexpr int DismissRetryMs = 50; // how often a Config box left open is asked to close
+constexpr int DismissTimeoutMs = 5000;
+
+struct WrapperState {
+    explicit WrapperState(Session& session) : s(session) {}
+    ~WrapperState() { CloseHandle(playing); }
+    Session& s;
+    HANDLE playing = CreateEventW(nullptr, TRUE, FALSE, nullptr); // the sound has started
+    volatile LONG configDone = 0;                                 // Config has returned
+};
+
+Player::Step RenderIdle(Session& s, Player::Step step) {
+    for (const double until = ClockMs() + IdleMs;
+         ClockMs() < until && step == Player::Step::Rendered; Sleep(s.delayMs)) {
+        step = s.player.RenderSilence();
+    }
+    return step;
+}
+
+DWORD WINAPI WrapperThread(LPVOID param) {
+    WrapperState& w = *static_cast<WrapperState*>(param);
+    Session& s = w.s;
+    FillHostMembers(s, 0, 0); // nothing loaded yet: this wrapper passes sRate 0
+    if (!CallInit(s, "the wrapper calls Quit all the same")) {
+        s.exitCode = 1;
+        s.module->Quit(s.module);
+        return 0;
+    }
+    Player::Step step = RenderIdle(s, Player::Step::Rendered);
+    s.module->sRate = s.sound.source->SampleRate();
+    s.module->nCh = s.sound.channels;
+    s.player.Start();
+    SetEvent(w.playing);
+    while (step == Player::Step::Rendered) {
+        step = s.player.RenderAtClock();
+        if (step == Player::Step::Rendered) {
+            Sleep(s.delayMs);
+        }
+    }
+    if (step == Player::Step::Ended) {
+        step = RenderIdle(s, Player::Step::Rendered);
+    }
+    Finish(s, step == Player::Step::Stopped ? step : Player::Step::Ended);
+    // The module may not be quit under an open Config: close its box as a player closing down.
+    for (const double until = ClockMs() + DismissTimeoutMs; !w.configDone && ClockMs() < until;
+         Sleep(DismissRetryMs)) {
+        if (const HWND box = FindDialogOfThread(s.uiThread)) {
+            DismissDialog(box);
+        }
+    }
+    s.module->Quit(s.module);
+    return 0;
+}
+
+void Play(Session& s) {
+    WrapperState w(s);
+    HANDLE thread = CreateThread(nullptr, 0, WrapperThread, &w, 0, nullptr);
+    const HANDLE events[2] = {w.playing, thread};
+    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0) {
+        PrintOut("Config: opened while rendering goes on\n");
+        s.module->Config(s.module);
+        PrintOut("Config returned\n");
+    }
+    InterlockedExchange(&w.configDone, 1);
+    WaitPumping(thread);
+    CloseHandle(thread);
+}
+
+} // namespace
+
+const Profile WrapperProfile = {"wrapper", Play, true};

@@ -1,0 +1,49 @@
+// A visualization plug-in loaded as a player loads it: the DLL by its path, its one export,
+// the header and the modules, with the checks a player makes before it uses any of them.
+#pragma once
+
+#include "wa2Vis2Unit.h"
+
+#include <string>
+#include <vector>
+
+class VisPlugin {
+public:
+    // getModule is asked for 0, 1, 2, ... until it returns NULL, as a player lists the
+    // modules; a plug-in that never returns NULL is cut off here.
+    static constexpr int MaxModules = 64;
+
+    VisPlugin() = default;
+    ~VisPlugin() { Unload(); }
+    VisPlugin(const VisPlugin&) = delete;
+    VisPlugin& operator=(const VisPlugin&) = delete;
+    VisPlugin(VisPlugin&& other) noexcept { *this = std::move(other); }
+    VisPlugin& operator=(VisPlugin&& other) noexcept;
+
+    // LoadLibraryW(path), then in order: the export winampVisGetHeader, a header from it, the
+    // header version 0x101, a getModule, a module 0. On failure returns false, holds nothing,
+    // and sets `reason` to one line (without the path) saying what is wrong:
+    //   "cannot load: Windows error 193 (...)", the system's own words for the load failure,
+    //   "not a visualization plug-in: no export winampVisGetHeader" (or NULL header, another
+    //   header version, no getModule, no module 0).
+    bool Load(const std::wstring& path, std::string& reason);
+    // Lets go of the DLL (FreeLibrary); the records are gone with it.
+    void Unload();
+
+    bool loaded() const { return dll_ != nullptr; }
+    HMODULE dll() const { return dll_; }
+    VisHeaderGetter getHeader() const { return getHeader_; }
+    winampVisHeader* header() const { return header_; }
+    // getModule(0), getModule(1), ... up to the first NULL; never empty once loaded.
+    const std::vector<winampVisModule*>& modules() const { return modules_; }
+
+private:
+    HMODULE dll_ = nullptr;
+    VisHeaderGetter getHeader_ = nullptr;
+    winampVisHeader* header_ = nullptr;
+    std::vector<winampVisModule*> modules_;
+};
+
+// A header's or module's description as UTF-8 (the plug-in writes it in the ANSI code page);
+// "(none)" when it is NULL.
+std::string DescriptionText(const char* description);
