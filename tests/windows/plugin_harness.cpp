@@ -20,7 +20,12 @@ std::string ThisProgramDir() {
 }
 
 std::string PluginPath() {
-    return ThisProgramDir() + "Quorvantis_vis2.dll";
+    // QUORVANTIS_PLUGIN_DIR names a folder beside the test program that holds another build
+    // of the DLL under the same name (the one without its SSE2 path: scalar).
+    char dir[MAX_PATH] = "";
+    const DWORD n = GetEnvironmentVariableA("QUORVANTIS_PLUGIN_DIR", dir, MAX_PATH);
+    const std::string sub = n > 0 && n < MAX_PATH ? std::string(dir, n) + "\\" : "";
+    return ThisProgramDir() + sub + "Quorvantis_vis2.dll";
 }
 
 LoadedPlugin::LoadedPlugin() {

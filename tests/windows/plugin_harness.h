@@ -18,7 +18,7 @@ constexpr std::array<std::uint8_t, BandCount> GainTableLevels = {
     9, 11, 12, 13, 20, 23, 28, 36, 52, 60, 70, 90, 110, 140, 140, 150, 150, 150, 150, 160};
 
 std::string ThisProgramDir();
-std::string PluginPath(); // the DLL beside the test program
+std::string PluginPath(); // the DLL beside the test program, or in QUORVANTIS_PLUGIN_DIR there
 
 // The DLL as a player holds it: LoadLibraryA, the header, module 0.
 class LoadedPlugin {

@@ -65,8 +65,12 @@ TEST(Identity, ImportsExactlyTheWin32CallsItMakes) {
         }
     }
     const std::map<std::string, std::set<std::string>> expected = {
-        {"KERNEL32.DLL", {"CloseHandle", "CreateFileMappingA", "MapViewOfFile", "UnmapViewOfFile"}},
-        {"USER32.DLL", {"MessageBoxA"}},
+        // The region; and the lookup of IsProcessorFeaturePresent, which the oldest systems
+        // lack, so that it is no import.
+        {"KERNEL32.DLL",
+         {"CloseHandle", "CreateFileMappingA", "MapViewOfFile", "UnmapViewOfFile",
+          "GetModuleHandleA", "GetProcAddress"}},
+        {"USER32.DLL", {"MessageBoxW"}}, // the notice, the same Cyrillic on every system
     };
     EXPECT_EQ(imports, expected);
 }
