@@ -35,7 +35,9 @@ inline void ReduceScalar(const std::uint8_t* __restrict left, const std::uint8_t
         // Step 1: the window sum of each channel, then the larger one (0..765).
         const std::uint32_t leftSum = left[k - 1] + left[k] + left[k + 1];
         const std::uint32_t rightSum = right[k - 1] + right[k] + right[k + 1];
-        const std::uint32_t loudest = rightSum > leftSum ? rightSum : leftSum;
+        // The larger one without a branch: the mask is all ones when the right one is.
+        const std::uint32_t rightLouder = 0u - static_cast<std::uint32_t>(rightSum > leftSum);
+        const std::uint32_t loudest = leftSum ^ ((leftSum ^ rightSum) & rightLouder);
         dest[b] = Held(LevelOf(loudest, BandGains[b]));
     }
 }

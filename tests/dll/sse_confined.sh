@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Checks that a plug-in DLL holds SSE and MMX instructions only inside one function, so that
-# it loads and runs on a processor without them: the function's address range comes from the
-# DLL's link map, the instructions from objdump of the (stripped) DLL itself. Without a
-# function name, the DLL may hold none at all.
+# Checks that a plug-in DLL holds instructions that a Pentium lacks (SSE of any level, MMX, and
+# the Pentium Pro's cmov, fcmov and fcomi) only inside one function, so that it loads and runs
+# on every processor the player ran on: the function's address range comes from the DLL's link
+# map, the instructions from objdump of the (stripped) DLL itself. Without a function name,
+# the DLL may hold none at all.
 #
 #   sse_confined.sh OBJDUMP DLL MAP [FUNCTION]
 set -euo pipefail
 
 objdump=$1 dll=$2 map=$3 function=${4:-}
 
-# What only SSE (any level) or MMX code uses: their registers, and the instructions that
-# name none (fences, prefetches, non-temporal stores, the SSE control register).
-pattern='%x?mm[0-9]|fence|prefetch|movnt|maskmov|mxcsr|clflush|emms'
+# What only SSE or MMX code uses: their registers, and the instructions that name none
+# (fences, prefetches, non-temporal stores, the SSE control register); and the Pentium Pro's
+# conditional moves and compares into flags.
+pattern='%x?mm[0-9]|fence|prefetch|movnt|maskmov|mxcsr|clflush|emms|^f?cmov|^fu?comip?\b'
 
 start=0 end=0
 if [[ -n $function ]]; then
@@ -42,7 +44,7 @@ while IFS=$'\t' read -r address text; do
   fi
 done < <("$objdump" -d --no-show-raw-insn "$dll" | grep -P '^\s*[0-9a-f]+:\t' | sed 's/^ *//')
 
-echo "sse_confined: $instructions instructions, $inside SSE/MMX inside, $outside outside"
+echo "sse_confined: $instructions instructions, $inside beyond the Pentium inside, $outside outside"
 ((instructions > 100)) || { echo "sse_confined: no code found in $dll" >&2; exit 1; }
 # The function must hold SSE code, or the range found is not the function meant.
 [[ -z $function ]] || ((inside > 0)) || { echo "sse_confined: no SSE inside $function" >&2; exit 1; }
