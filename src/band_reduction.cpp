@@ -97,9 +97,9 @@ SSE2_STEP __m128i LouderPair(const SpectrumFrame& frame, std::size_t b) {
     return _mm_max_epi16(WindowPair(frame[0], b), WindowPair(frame[1], b));
 }
 
-// Eight window sums in band order from the pairs of bands b, b + 2, b + 4 and b + 6: each
-// pair's sums are in its 32-bit lanes 0 and 2 (the others zero), so two rounds of packing
-// 32-bit lanes into 16-bit ones line them up.
+// Eight window sums in band order from four pairs of consecutive bands, in order: each pair's
+// sums are in its 32-bit lanes 0 and 2 (the others zero), so two rounds of packing 32-bit
+// lanes into 16-bit ones line them up.
 SSE2_STEP __m128i Bands(__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
     return _mm_packs_epi32(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
 }

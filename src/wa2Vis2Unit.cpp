@@ -82,15 +82,15 @@ void ReduceOnChosenPath(const SpectrumFrame& frame, BandLevels& dest) {
 
 void VisConfig(winampVisModule*) {
     static const wchar_t Caption[] = L"Конфигурация";
+    // One line of source per paragraph or option (clang-format would break the Cyrillic ones).
+    // clang-format off
     static const wchar_t Text[] =
-        L"Конфигурация данного плугина не "
-        L"требуется"
-        L"." NOTICE_PARAGRAPH_BREAK L"В настройках WinAmp-а на закладке Plug-ins можно поставить "
-                                    L"отметку "
+        L"Конфигурация данного плугина не требуется." NOTICE_PARAGRAPH_BREAK
+        L"В настройках WinAmp-а на закладке Plug-ins можно поставить отметку "
         L"\"Autoexecute visualization plug-in on play\" и убрать отметку "
-        L"\"Disable builtin visualization when visualization plug-in "
-        L"active\"" NOTICE_PARAGRAPH_BREAK L"Quorvantis_vis2 " QUORVANTIS_VERSION_STRING
-        ": уровни спектра для дисплея Quorvantis.";
+        L"\"Disable builtin visualization when visualization plug-in active\"" NOTICE_PARAGRAPH_BREAK
+        L"Quorvantis_vis2 " QUORVANTIS_VERSION_STRING ": уровни спектра для дисплея Quorvantis.";
+    // clang-format on
     MessageBoxW(nullptr, Text, Caption, MB_OK);
 }
 

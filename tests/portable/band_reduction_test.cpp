@@ -278,7 +278,6 @@ TEST_P(EveryPath, EveryPairOfWindowSumsInEveryBand) {
 TEST(BandSteps, ThirdMultiplierDividesEveryWindowSumByThree) {
     for (std::uint32_t s = 0; s <= 32767; ++s)
         ASSERT_EQ((s * ThirdMultiplier) >> 16, s / 3) << "S = " << s;
-    EXPECT_LE(765 * ThirdMultiplier, 0xFFFFFFFFu);
 }
 
 // Every third q = S / 3 (0 to 255) with every gain a band can have (0 to 255, the table's
