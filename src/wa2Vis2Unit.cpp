@@ -72,7 +72,10 @@ void ChooseReductionPath() {
 
 void ReduceOnChosenPath(const SpectrumFrame& frame, BandLevels& dest) {
 #if QUORVANTIS_SSE2_PATH
-    if (Sse2Chosen)
+    // Likely (every x86 of the last twenty years has SSE2): laid out as the straight path,
+    // which a processor follows by itself while the branch is not in its predictor, as on a
+    // cold call.
+    if (Sse2Chosen) [[likely]]
         return ReduceSpectrumSse2(frame, dest);
 #endif
     ReduceSpectrumScalar(frame, dest);
