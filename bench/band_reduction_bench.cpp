@@ -1,6 +1,6 @@
-// Cost of one frame's reduction on the host CPU, beside the straightforward loop and a copy of
-// the frame. Each runs in repetitions; the `_min` rows are the fastest, the figure to compare
-// on a shared machine.
+// Cost of one frame's reduction on the host CPU, each path beside the straightforward loop and a
+// copy of the frame. Each runs in repetitions; the `_min` rows are the fastest, the figure to
+// compare on a shared machine.
 #include "band_reduction.h"
 #include "straightforward_reduction.h"
 
@@ -28,27 +28,21 @@ double Fastest(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
 }
 
-void BM_ReduceSpectrum(benchmark::State& state) {
+void BM_Reduce(benchmark::State& state, void (*reduce)(const SpectrumFrame&, BandLevels&)) {
     RandomFrame frame;
     BandLevels out;
     for (auto _ : state) {
         benchmark::DoNotOptimize(frame.bins);
-        ReduceSpectrum(frame.bins, out);
+        reduce(frame.bins, out);
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(BM_ReduceSpectrum)->ComputeStatistics("min", Fastest);
-
-void BM_StraightforwardLoop(benchmark::State& state) {
-    RandomFrame frame;
-    BandLevels out;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(frame.bins);
-        StraightforwardReduceSpectrum(frame.bins, out);
-        benchmark::DoNotOptimize(out);
-    }
-}
-BENCHMARK(BM_StraightforwardLoop)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_Reduce, Scalar, ReduceSpectrumScalar)->ComputeStatistics("min", Fastest);
+#if QUORVANTIS_SSE2_PATH
+BENCHMARK_CAPTURE(BM_Reduce, Sse2, ReduceSpectrumSse2)->ComputeStatistics("min", Fastest);
+#endif
+BENCHMARK_CAPTURE(BM_Reduce, StraightforwardLoop, StraightforwardReduceSpectrum)
+    ->ComputeStatistics("min", Fastest);
 
 void BM_FrameCopy(benchmark::State& state) {
     RandomFrame frame;

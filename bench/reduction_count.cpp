@@ -1,6 +1,6 @@
-// Calls ReduceSpectrum (or, with "straightforward", the baseline loop) N times on a random
-// frame, for valgrind's instruction count:
-//   valgrind --tool=callgrind --toggle-collect='*ReduceSpectrum*' reduction_count N
+// Calls one path of the reduction (scalar, sse2, or the straightforward loop) N times on a
+// random frame, for valgrind's instruction count:
+//   valgrind --tool=callgrind --toggle-collect='*ReduceSpectrum*' reduction_count N PATH
 #include "band_reduction.h"
 #include "straightforward_reduction.h"
 
@@ -10,9 +10,14 @@
 
 int main(int argc, char** argv) {
     const long calls = argc > 1 ? std::atol(argv[1]) : 1000;
-    const auto reduce = argc > 2 && !std::strcmp(argv[2], "straightforward")
-                            ? StraightforwardReduceSpectrum
-                            : ReduceSpectrum;
+    const char* path = argc > 2 ? argv[2] : "scalar";
+    auto reduce = ReduceSpectrumScalar;
+    if (!std::strcmp(path, "straightforward"))
+        reduce = StraightforwardReduceSpectrum;
+#if QUORVANTIS_SSE2_PATH
+    if (!std::strcmp(path, "sse2"))
+        reduce = ReduceSpectrumSse2;
+#endif
     static SpectrumFrame frame;
     std::mt19937 rng(1);
     for (auto& channel : frame)

@@ -1,4 +1,5 @@
-// The band reduction against the independent model, on frames chosen by libFuzzer.
+// Every path of the band reduction against the independent model, on frames chosen by
+// libFuzzer.
 #include "band_model.h"
 #include "band_reduction.h"
 
@@ -25,8 +26,22 @@ static_assert(sizeof(LevelsBox) == sizeof(BandLevels));
 // Prior contents of the destination: the levels must come out the same over each.
 constexpr std::uint8_t Poisons[] = {0x00, 0xFF, 0xA5};
 
-[[noreturn]] void Fail(const char* what, std::size_t band, int got, int want) {
-    std::fprintf(stderr, "%s: band %zu is %d, expected %d\n", what, band, got, want);
+struct Path {
+    const char* name;
+    void (*reduce)(const SpectrumFrame&, BandLevels&);
+};
+
+// The fuzzer is built for x86-64, where SSE2 is always there.
+constexpr Path Paths[] = {
+    {"scalar", ReduceSpectrumScalar},
+#if QUORVANTIS_SSE2_PATH
+    {"SSE2", ReduceSpectrumSse2},
+#endif
+    {"ReduceSpectrum", ReduceSpectrum},
+};
+
+[[noreturn]] void Fail(const Path& path, const char* what, std::size_t band, int got, int want) {
+    std::fprintf(stderr, "%s, %s: band %zu is %d, expected %d\n", path.name, what, band, got, want);
     std::abort();
 }
 
@@ -39,14 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(frame->bins, data, std::min(size, sizeof frame->bins));
 
     const band_model::Levels expected = band_model::Model(frame->bins);
-    for (const std::uint8_t poison : Poisons) {
-        auto out = std::make_unique<LevelsBox>();
-        std::memset(out->levels, poison, sizeof out->levels);
-        ReduceSpectrum(frame->bins, out->levels);
-        for (std::size_t b = 0; b < BandCount; ++b)
-            if (out->levels[b] != expected[b])
-                Fail(poison == Poisons[0] ? "model mismatch" : "depends on prior content", b,
-                     out->levels[b], expected[b]);
+    for (const Path& path : Paths) {
+        for (const std::uint8_t poison : Poisons) {
+            auto out = std::make_unique<LevelsBox>();
+            std::memset(out->levels, poison, sizeof out->levels);
+            path.reduce(frame->bins, out->levels);
+            for (std::size_t b = 0; b < BandCount; ++b)
+                if (out->levels[b] != expected[b])
+                    Fail(path, poison == Poisons[0] ? "model mismatch" : "depends on prior content",
+                         b, out->levels[b], expected[b]);
+        }
     }
     return 0;
 }

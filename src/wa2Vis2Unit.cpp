@@ -5,9 +5,9 @@
 #include "Quorvantis_vis2_version.h"
 #include "band_reduction.h"
 
-// This unit is compiled with -fexec-charset=CP1251: the Russian literals below become the
-// Windows-1251 bytes that MessageBoxA shows as Cyrillic on a Russian system.
-#define NOTICE_PARAGRAPH_BREAK "\r\r" // the player's message box shows CR CR as an empty line
+// The notice is UTF-16 and shown through MessageBoxW, so that it reads as Cyrillic whatever
+// the system's ANSI code page.
+#define NOTICE_PARAGRAPH_BREAK L"\r\r" // the player's message box shows CR CR as an empty line
 
 namespace {
 
@@ -16,6 +16,10 @@ namespace {
 // Both are null unless an opening holds a mapping with a view of the whole region.
 HANDLE MappingHandle = nullptr;
 SharedRegionLayout* BandView = nullptr;
+
+// The reduction path: SSE2 once VisInit has found that the processor has it and the system
+// saves its registers, the scalar path otherwise.
+bool Sse2Chosen = false;
 
 void CloseSharedRegion() {
     if (BandView)
@@ -44,20 +48,57 @@ int OpenSharedRegion() {
     return 0;
 }
 
+// ---- the reduction path -----------------------------------------------------------------
+
+using ProcessorFeatureQuery = BOOL(WINAPI*)(DWORD feature);
+
+// Whether SSE2 instructions may run: the processor has them and the system saves the SSE
+// registers (CPUID alone cannot tell the second; without it an SSE2 instruction faults).
+// Looked up rather than imported: the oldest systems the player ran on lack the function, and
+// an import of it would keep the DLL from loading there.
+bool SystemRunsSse2() {
+    const HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+    const auto query = reinterpret_cast<ProcessorFeatureQuery>(reinterpret_cast<void*>(
+        kernel ? GetProcAddress(kernel, "IsProcessorFeaturePresent") : nullptr));
+    return query && query(PF_XMMI64_INSTRUCTIONS_AVAILABLE);
+}
+
+// Asked in every build, so that the build without the SSE2 path makes the same calls and is
+// the plug-in as a processor without SSE2 runs it.
+void ChooseReductionPath() {
+    const bool sse2 = SystemRunsSse2();
+    Sse2Chosen = QUORVANTIS_SSE2_PATH && sse2;
+}
+
+void ReduceOnChosenPath(const SpectrumFrame& frame, BandLevels& dest) {
+#if QUORVANTIS_SSE2_PATH
+    // Likely (every x86 of the last twenty years has SSE2): laid out as the straight path,
+    // which a processor follows by itself while the branch is not in its predictor, as on a
+    // cold call.
+    if (Sse2Chosen) [[likely]]
+        return ReduceSpectrumSse2(frame, dest);
+#endif
+    ReduceSpectrumScalar(frame, dest);
+}
+
 // ---- the callbacks ----------------------------------------------------------------------
 
 void VisConfig(winampVisModule*) {
-    static const char Caption[] = "Конфигурация";
-    static const char Text[] =
-        "Конфигурация данного плугина не требуется." NOTICE_PARAGRAPH_BREAK
-        "В настройках WinAmp-а на закладке Plug-ins можно поставить отметку "
-        "\"Autoexecute visualization plug-in on play\" и убрать отметку "
-        "\"Disable builtin visualization when visualization plug-in active\"" NOTICE_PARAGRAPH_BREAK
-        "Quorvantis_vis2 " QUORVANTIS_VERSION_STRING ": уровни спектра для дисплея Quorvantis.";
-    MessageBoxA(nullptr, Text, Caption, MB_OK);
+    static const wchar_t Caption[] = L"Конфигурация";
+    // One line of source per paragraph or option (clang-format would break the Cyrillic ones).
+    // clang-format off
+    static const wchar_t Text[] =
+        L"Конфигурация данного плугина не требуется." NOTICE_PARAGRAPH_BREAK
+        L"В настройках WinAmp-а на закладке Plug-ins можно поставить отметку "
+        L"\"Autoexecute visualization plug-in on play\" и убрать отметку "
+        L"\"Disable builtin visualization when visualization plug-in active\"" NOTICE_PARAGRAPH_BREAK
+        L"Quorvantis_vis2 " QUORVANTIS_VERSION_STRING ": уровни спектра для дисплея Quorvantis.";
+    // clang-format on
+    MessageBoxW(nullptr, Text, Caption, MB_OK);
 }
 
 int VisInit(winampVisModule*) {
+    ChooseReductionPath();
     return OpenSharedRegion();
 }
 
@@ -66,7 +107,7 @@ int VisRender(winampVisModule* module) {
     // Quit): then there is nowhere to write.
     SharedRegionLayout* const view = BandView;
     if (view)
-        ReduceSpectrum(module->spectrumData, view->bands);
+        ReduceOnChosenPath(module->spectrumData, view->bands);
     return 0; // keep running
 }
 

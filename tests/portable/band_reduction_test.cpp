@@ -1,4 +1,5 @@
-// The band reduction against hand-worked figures and against an independent model.
+// Every path of the band reduction against hand-worked figures and against an independent
+// model, fed the same cases; and the integer steps they share, over their whole ranges.
 #include "band_model.h"
 #include "band_reduction.h"
 
@@ -10,6 +11,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -18,18 +20,78 @@ using band_model::BandRow;
 using band_model::Levels;
 using band_model::PublishedBands;
 
+// ---- the paths -----------------------------------------------------------------------------
+
+struct Path {
+    const char* name;
+    void (*reduce)(const SpectrumFrame&, BandLevels&);
+    bool needsSse2;
+};
+
+const Path Paths[] = {
+    {"Scalar", ReduceSpectrumScalar, false},
+#if QUORVANTIS_SSE2_PATH
+    {"Sse2", ReduceSpectrumSse2, true},
+#endif
+    {"Portable", ReduceSpectrum, false}, // whichever of the two the build's target always runs
+};
+
+std::ostream& operator<<(std::ostream& os, const Path& p) {
+    return os << p.name;
+}
+
+bool CanRun(const Path& p) {
+#if QUORVANTIS_SSE2_PATH
+    if (p.needsSse2)
+        return __builtin_cpu_supports("sse2");
+#endif
+    return !p.needsSse2;
+}
+
 struct Frame {
     SpectrumFrame bins{};
 };
 
-Levels Reduce(const Frame& f, std::uint8_t poison = 0xA5) {
-    BandLevels out;
-    std::memset(out, poison, sizeof out); // the reduction must not depend on what was there
-    ReduceSpectrum(f.bins, out);
+// The destination with room on both sides, to see a write outside the twenty bytes.
+struct GuardedLevels {
+    std::uint8_t before[32];
+    BandLevels levels;
+    std::uint8_t after[32];
+};
+
+constexpr std::uint8_t Guard = 0x5A;
+
+// Runs a path on a destination that held `poison` (the levels must not depend on it) and
+// checks that nothing beside the twenty bytes was written.
+Levels Reduce(const Path& path, const Frame& f, std::uint8_t poison = 0xA5) {
+    GuardedLevels out;
+    std::memset(&out, Guard, sizeof out);
+    std::memset(out.levels, poison, sizeof out.levels);
+    path.reduce(f.bins, out.levels);
+    const auto intact = [](const auto& side) {
+        return std::all_of(std::begin(side), std::end(side), [](auto b) { return b == Guard; });
+    };
+    if (!intact(out.before) || !intact(out.after))
+        ADD_FAILURE() << path.name << " wrote outside the band area";
     Levels levels{};
-    std::copy(std::begin(out), std::end(out), levels.begin());
+    std::copy(std::begin(out.levels), std::end(out.levels), levels.begin());
     return levels;
 }
+
+// A test run once for every path that this build has and this processor runs.
+class EveryPath : public testing::TestWithParam<Path> {
+protected:
+    void SetUp() override {
+        if (!CanRun(GetParam()))
+            GTEST_SKIP() << "this processor has no SSE2";
+    }
+    Levels Reduce(const Frame& f, std::uint8_t poison = 0xA5) {
+        return ::Reduce(GetParam(), f, poison);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(BandReduction, EveryPath, testing::ValuesIn(Paths),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 Levels OnlyBands(std::initializer_list<std::pair<int, int>> bandLevel) {
     Levels l{};
@@ -102,19 +164,25 @@ const HandCase HandCases[] = {
      OnlyBands({{19, 255}})},
 };
 
-class HandWorked : public testing::TestWithParam<HandCase> {};
+class HandWorked : public testing::TestWithParam<std::tuple<Path, HandCase>> {};
 
 TEST_P(HandWorked, Levels) {
-    const HandCase& c = GetParam();
+    const auto& [path, c] = GetParam();
+    if (!CanRun(path))
+        GTEST_SKIP() << "this processor has no SSE2";
     Frame f;
     std::memset(f.bins, c.fill, sizeof f.bins);
     for (const Bin& b : c.bins)
         f.bins[b.channel][b.bin] = static_cast<std::uint8_t>(b.value);
-    EXPECT_EQ(Reduce(f), c.expected);
+    EXPECT_EQ(Reduce(path, f), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(BandReduction, HandWorked, testing::ValuesIn(HandCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BandReduction, HandWorked,
+                         testing::Combine(testing::ValuesIn(Paths), testing::ValuesIn(HandCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 // ---- the windows -------------------------------------------------------------------------
 
@@ -127,7 +195,7 @@ TEST(BandReduction, TablesAreThePublishedOnes) {
 
 // A single bin of 30 (S = 30, so S / 3 * gain / 10 = gain) lights exactly the bands whose
 // window holds it, in either channel; every other bin of the frame is ignored.
-TEST(BandReduction, EachBinLightsExactlyTheBandsWhoseWindowHoldsIt) {
+TEST_P(EveryPath, EachBinLightsExactlyTheBandsWhoseWindowHoldsIt) {
     for (int channel = 0; channel < 2; ++channel) {
         for (int bin = 0; bin < static_cast<int>(SpectrumWidth); ++bin) {
             Frame f;
@@ -147,7 +215,7 @@ Levels Model(const Frame& f) {
     return band_model::Model(f.bins);
 }
 
-TEST(BandReduction, MatchesModelOnRandomAndStructuredFrames) {
+TEST_P(EveryPath, MatchesModelOnRandomAndStructuredFrames) {
     std::mt19937 rng(20261218);
     // Value ranges that stress different steps: truncation near zero, the holding boundary,
     // full scale, and sparse frames where one channel dominates.
@@ -181,7 +249,7 @@ TEST(BandReduction, MatchesModelOnRandomAndStructuredFrames) {
 // The level depends on a band's windows only through their two sums: every pair (L, R) of
 // sums, 0 to 765 each, in every band. Bands 0 to 4 share edge bins, so the even and the odd
 // ones among them take turns; the bands not set then see parts of their neighbours' windows.
-TEST(BandReduction, EveryPairOfWindowSumsInEveryBand) {
+TEST_P(EveryPath, EveryPairOfWindowSumsInEveryBand) {
     const auto put = [](std::uint8_t* channel, const BandRow& row, int sum) {
         const int first = std::min(sum, 255), centre = std::min(sum - first, 255);
         channel[row.first] = static_cast<std::uint8_t>(first);
@@ -200,6 +268,28 @@ TEST(BandReduction, EveryPairOfWindowSumsInEveryBand) {
                 }
                 ASSERT_EQ(Reduce(f), Model(f)) << "L = " << l << ", R = " << r << ", turn " << turn;
             }
+        }
+    }
+}
+
+// ---- the integer steps --------------------------------------------------------------------
+
+// Every window sum a band can have, 0 to 765, and on up to where the claim in the header ends.
+TEST(BandSteps, ThirdMultiplierDividesEveryWindowSumByThree) {
+    for (std::uint32_t s = 0; s <= 32767; ++s)
+        ASSERT_EQ((s * ThirdMultiplier) >> 16, s / 3) << "S = " << s;
+}
+
+// Every third q = S / 3 (0 to 255) with every gain a band can have (0 to 255, the table's
+// among them): the fused gain and division by 10, as 16-bit lanes hold them.
+TEST(BandSteps, GainMultiplierAppliesEveryGainToEveryThird) {
+    for (std::uint32_t gain = 0; gain <= 255; ++gain) {
+        const std::uint32_t m = GainMultiplier(static_cast<std::uint8_t>(gain));
+        ASSERT_LE(m, 0xFFFFu) << "gain " << gain;
+        for (std::uint32_t q = 0; q <= 255; ++q) {
+            ASSERT_LE(q << GainPreShift, 0xFFFFu);
+            ASSERT_EQ(((q << GainPreShift) * m) >> 16, q * gain / 10)
+                << "q = " << q << ", gain " << gain;
         }
     }
 }

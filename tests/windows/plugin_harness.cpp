@@ -15,7 +15,12 @@ constexpr int ExitFailure = 4;
 } // namespace
 
 std::string PluginPath() {
-    return Utf8FromWide(ThisProgramFolder()) + "Quorvantis_vis2.dll";
+    // QUORVANTIS_PLUGIN_DIR names a folder beside the test program that holds another build
+    // of the DLL under the same name (the one without its SSE2 path: scalar).
+    wchar_t dir[MAX_PATH] = L"";
+    const DWORD n = GetEnvironmentVariableW(L"QUORVANTIS_PLUGIN_DIR", dir, MAX_PATH);
+    const std::wstring sub = n > 0 && n < MAX_PATH ? std::wstring(dir, n) + L"\\" : L"";
+    return Utf8FromWide(ThisProgramFolder() + sub + L"Quorvantis_vis2.dll");
 }
 
 LoadedPlugin::LoadedPlugin() {

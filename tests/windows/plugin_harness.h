@@ -25,7 +25,9 @@ inline constexpr std::array<std::uint8_t, BandCount> AllTensLevels = [] {
     return levels;
 }();
 
-std::string PluginPath(); // the DLL beside the test program, in UTF-8
+// The DLL beside the test program (or in the folder QUORVANTIS_PLUGIN_DIR names there), in
+// UTF-8.
+std::string PluginPath();
 
 // The DLL as a player holds it: loaded by its path, the header, module 0.
 class LoadedPlugin {

@@ -1,5 +1,6 @@
 // What the DLL file says of itself: its export and import tables, version block and icon.
 #include "plugin_harness.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +14,8 @@ namespace {
 class MappedImage {
 public:
     MappedImage()
-        : base(LoadLibraryExA(PluginPath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES)) {}
+        : base(LoadLibraryExW(WideFromUtf8(PluginPath()).c_str(), nullptr,
+                              DONT_RESOLVE_DLL_REFERENCES)) {}
     ~MappedImage() {
         if (base)
             FreeLibrary(base);
@@ -65,8 +67,12 @@ TEST(Identity, ImportsExactlyTheWin32CallsItMakes) {
         }
     }
     const std::map<std::string, std::set<std::string>> expected = {
-        {"KERNEL32.DLL", {"CloseHandle", "CreateFileMappingA", "MapViewOfFile", "UnmapViewOfFile"}},
-        {"USER32.DLL", {"MessageBoxA"}},
+        // The region; and the lookup of IsProcessorFeaturePresent, which the oldest systems
+        // lack, so that it is no import.
+        {"KERNEL32.DLL",
+         {"CloseHandle", "CreateFileMappingA", "MapViewOfFile", "UnmapViewOfFile",
+          "GetModuleHandleA", "GetProcAddress"}},
+        {"USER32.DLL", {"MessageBoxW"}}, // the notice, the same Cyrillic on every system
     };
     EXPECT_EQ(imports, expected);
 }
@@ -84,8 +90,7 @@ TEST(Identity, NothingRunsAtLoadOrUnload) {
 class VersionBlock : public testing::Test {
 protected:
     void SetUp() override {
-        const std::string ansiPath = PluginPath();
-        const std::wstring path(ansiPath.begin(), ansiPath.end());
+        const std::wstring path = WideFromUtf8(PluginPath());
         DWORD ignored = 0;
         const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
         ASSERT_GT(size, 0u) << "no version block";
@@ -178,7 +183,8 @@ BOOL CALLBACK CountName(HMODULE, LPCSTR, LPSTR, LONG_PTR count) {
 }
 
 TEST(Identity, MainIconIsOne32By32ImageIn16Colours) {
-    HMODULE data = LoadLibraryExA(PluginPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE data =
+        LoadLibraryExW(WideFromUtf8(PluginPath()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(data, nullptr);
     int groups = 0;
     EnumResourceNamesA(data, RT_GROUP_ICON, CountName, reinterpret_cast<LONG_PTR>(&groups));

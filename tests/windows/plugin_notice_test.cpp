@@ -1,7 +1,9 @@
-// The configuration notice as a Russian user sees it: the real message box, found on screen,
-// read back as Unicode and dismissed. Runs with LANG=ru_RU.UTF-8, so the ANSI code page is 1251.
+// The configuration notice as users see it: the real message box, found on screen, read back
+// as Unicode and dismissed. Runs under a Western locale (ANSI code page 1252) and a Russian one
+// (1251), given with QUORVANTIS_EXPECTED_ACP; the text is the same Cyrillic in both.
 #include "plugin_harness.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -74,7 +76,9 @@ void ExpectTheNotice(const SeenNotice& seen) {
 class Notice : public PluginTest {
 protected:
     void SetUp() override {
-        ASSERT_EQ(GetACP(), 1251u) << "run with LANG=ru_RU.UTF-8 and LC_ALL=ru_RU.UTF-8";
+        const char* expected = std::getenv("QUORVANTIS_EXPECTED_ACP");
+        ASSERT_NE(expected, nullptr) << "run with LANG, LC_ALL and QUORVANTIS_EXPECTED_ACP set";
+        ASSERT_EQ(GetACP(), std::strtoul(expected, nullptr, 10)) << "the locale's code page";
         PluginTest::SetUp();
     }
 };
