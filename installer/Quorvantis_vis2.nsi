@@ -86,6 +86,7 @@ BrandingText "${PRODUCT} ${VERSION}"
 
 Var PluginDir        ; where the player looks for visualization plug-ins
 Var IniPath          ; the player's winamp.ini
+Var FinishNote       ; what the finish page adds when the player's settings were not changed
 Var CreatedPlayerDir ; 1 when this installer made the player's folder (another one was given)
 Var CreatedPluginDir ; 1 when this installer made the Plugins folder
 
@@ -137,8 +138,10 @@ LangString DirectoryHeader ${LANG_ENGLISH} "Choose the Player's Folder"
 LangString DirectoryHeader ${LANG_RUSSIAN} "Выбор папки проигрывателя"
 LangString DirectorySubheader ${LANG_ENGLISH} "Choose the folder of the Winamp that $(^NameDA) is for."
 LangString DirectorySubheader ${LANG_RUSSIAN} "Выберите папку Winamp, для которого устанавливается $(^NameDA)."
-LangString FinishText ${LANG_ENGLISH} "The plug-in is installed in $PluginDir.$\r$\n$\r$\nIn Winamp it is listed as $\"Quorvantis vis-plugin for WinAmp2$\" under Options > Preferences > Plug-ins > Visualization. The Quorvantis display program shows its levels while music plays."
-LangString FinishText ${LANG_RUSSIAN} "Плагин установлен в папку $PluginDir.$\r$\n$\r$\nВ Winamp он называется $\"Quorvantis vis-plugin for WinAmp2$\" и находится в разделе Options > Preferences > Plug-ins > Visualization. Программа-дисплей Quorvantis показывает его уровни во время проигрывания музыки."
+LangString FinishText ${LANG_ENGLISH} "The plug-in is installed in $PluginDir.$\r$\n$\r$\nIn Winamp it is listed as $\"Quorvantis vis-plugin for WinAmp2$\" under Options > Preferences > Plug-ins > Visualization. The Quorvantis display program shows its levels while music plays.$FinishNote"
+LangString FinishText ${LANG_RUSSIAN} "Плагин установлен в папку $PluginDir.$\r$\n$\r$\nВ Winamp он называется $\"Quorvantis vis-plugin for WinAmp2$\" и находится в разделе Options > Preferences > Plug-ins > Visualization. Программа-дисплей Quorvantis показывает его уровни во время проигрывания музыки.$FinishNote"
+LangString SettingsByHand ${LANG_ENGLISH} "$\r$\n$\r$\nWinamp's settings were not changed: to start the plug-in whenever music plays, choose it there, tick $\"Autoexecute visualization plug-in on play$\" and untick $\"Disable builtin visualization when visualization plug-in active$\"."
+LangString SettingsByHand ${LANG_RUSSIAN} "$\r$\n$\r$\nНастройки Winamp не изменены: чтобы плагин запускался при проигрывании музыки, выберите его там, поставьте отметку $\"Autoexecute visualization plug-in on play$\" и уберите отметку $\"Disable builtin visualization when visualization plug-in active$\"."
 LangString DirectoryLabel ${LANG_ENGLISH} "Winamp folder"
 LangString DirectoryLabel ${LANG_RUSSIAN} "Папка Winamp"
 LangString ComponentsText ${LANG_ENGLISH} "The second item makes it Winamp's visualization plug-in, ticks $\"Autoexecute visualization plug-in on play$\" and unticks $\"Disable builtin visualization when visualization plug-in active$\", so that it starts whenever music plays. The uninstaller puts these settings back."
@@ -258,6 +261,7 @@ Section "$(SecPlugin)" SecPlugin
     File "/oname=$PluginDir\${PLUGIN_TEMP}" "${PLUGIN_DLL}"
     Call ReplacePluginFile
     Call RegisterUninstaller
+    StrCpy $FinishNote "$(SettingsByHand)" ; until the next section has changed them
 SectionEnd
 
 Section "$(SecSettings)" SecSettings
@@ -288,6 +292,7 @@ Section "$(SecSettings)" SecSettings
         SetErrorLevel ${EXIT_SETTINGS_NOT_WRITTEN}
         Return
     ${EndIf}
+    StrCpy $FinishNote ""
     DetailPrint $IniPath
 SectionEnd
 
