@@ -3,7 +3,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 DLL := build/mingw32/bin/Quorvantis_vis2.dll
 
-.PHONY: all setup build native mingw32 native-asan fuzz-build demo test fuzz bench clean
+.PHONY: all setup build native mingw32 native-asan fuzz-build dist demo test fuzz bench clean
 
 all: build
 
@@ -27,6 +27,11 @@ fuzz-build: setup
 	@cmake --build --preset fuzz -j $(JOBS)
 
 build: native mingw32
+
+# What users download, made by the mingw32 build: build/dist/Quorvantis_vis2-<version>-setup.exe
+# and build/dist/Quorvantis_vis2-<version>.zip.
+dist: mingw32
+	@ls -l build/dist/
 
 # vishost plays the built-in signal (or WAV=file.wav) into the DLL; bandmon shows the bands.
 # WAV is taken as typed: relative to where make was started (make's PWD, which -C keeps),
