@@ -1,6 +1,5 @@
 // The tools end to end under Wine: vishost.exe plays sounds into the real DLL while this test,
 // in another process, reads the region; bandmon.exe reads a region this test publishes.
-#include "band_reduction.h"
 #include "child_process.h"
 #include "dialogs.h"
 #include "plugin_harness.h"
@@ -531,10 +530,13 @@ TEST_F(BandmonRegion, OncePrintsTheTwentyLevelsAndWritesNothing) {
 TEST_F(BandmonRegion, PlainOutputEndsWhenTheRegionCloses) {
     const std::string out =
         RunUntilShownThenClose({Bin(L"bandmon.exe"), L"--interval", L"5"}, LevelsLine);
-    // Centre entry times 44100 / 1024 Hz, rounded: 1 -> 43, 430 -> 18519.
+    // The published centre bin c of each band (the middle of its window) is Winamp 5.x's entry
+    // c, which stands for (c - 1) * 44100 / 1024 Hz (entry 2k+1 is FFT bin k of 512), rounded:
+    // band 0 (c = 1, bin 0) at 0 Hz, band 8 (c = 38) at 1593 Hz, band 19 (c = 430) at 18475.
     std::string centres = "centre Hz:";
-    for (std::size_t b = 0; b < BandCount; ++b) {
-        centres += " " + std::to_string(std::lround(BandCentreBins[b] * 44100.0 / 1024));
+    for (const band_model::BandRow& band : band_model::PublishedBands) {
+        const int c = band.first + 1;
+        centres += " " + std::to_string(std::lround((c - 1) * 44100.0 / 1024));
     }
     const std::string closed = "bandmon: the region has closed: the plug-in has stopped\n";
     ASSERT_EQ(out.rfind(centres + "\n" + LevelsLine, 0), 0u) << out;
@@ -555,7 +557,7 @@ TEST_F(BandmonRegion, AnsiLiveViewPrintsNoPlainLineWhileTheLevelsHoldStill) {
         RunUntilShownThenClose({Bin(L"bandmon.exe"), L"--interval", L"5", L"--ansi"}, "| 119");
     EXPECT_EQ(out.find(LevelsLine), std::string::npos) << out;
     // The view is drawn once: the levels did not change.
-    const std::string row19 = "19  18519 Hz |";
+    const std::string row19 = "19  18475 Hz |"; // (430 - 1) * 44100 / 1024, rounded
     const std::size_t first = out.find(row19);
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_EQ(out.find(row19, first + 1), std::string::npos) << out;
