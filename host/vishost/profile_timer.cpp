@@ -75,4 +75,10 @@ void Play(Session& s) {
 
 } // namespace
 
-const Profile TimerProfile = {"timer", Play, false};
+const Profile TimerProfile = {
+    "timer",
+    "a BASS-based wrapper: Render from a multimedia timer, Init's result ignored",
+    Play,
+    false,
+    SpectrumKind::Winamp5,
+    false};

@@ -35,4 +35,10 @@ void Play(Session& s) {
 
 } // namespace
 
-const Profile WinampProfile = {"winamp", Play, false};
+const Profile WinampProfile = {
+    "winamp",
+    "Winamp 5.x: one thread, Sleep(delayMs) after each Render, zeroed last frame",
+    Play,
+    false,
+    SpectrumKind::Winamp5,
+    false};
