@@ -19,6 +19,7 @@
 // fastest burst is the figure, since a neighbour's load can only make a burst slower.
 //
 // Prints the figures; fails only when a plug-in cannot be driven at all.
+#include "clock.h"
 #include "plugin_loader.h"
 #include "program_folder.h"
 #include "text.h"
@@ -80,13 +81,6 @@ double CounterStepTicks() {
         last = now;
     }
     return static_cast<double>(step);
-}
-
-double NowNs() {
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) * 1e9 / static_cast<double>(frequency.QuadPart);
 }
 
 std::string ProcessorName() {
@@ -269,7 +263,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const double startNs = NowNs();
+    const double startMs = ClockMs();
     const std::uint64_t startTicks = Ticks();
 
     // Cold: one call per plug-in and round, each after the player's other work.
@@ -307,7 +301,7 @@ int main(int argc, char** argv) {
     }
 
     // Ticks to nanoseconds over the whole run: long enough for the clock's steps not to count.
-    const double ns = (NowNs() - startNs) / static_cast<double>(Ticks() - startTicks);
+    const double ns = 1e6 * (ClockMs() - startMs) / static_cast<double>(Ticks() - startTicks);
     for (Plugin& p : plugins)
         p.module->Quit(p.module);
 

@@ -75,9 +75,7 @@ void Play(Session& s) {
         return;
     }
     s.player.Start();
-    HANDLE thread = CreateThread(nullptr, 0, DecodingThread, &s, 0, nullptr);
-    WaitPumping(thread);
-    CloseHandle(thread);
+    RunOnThread(DecodingThread, &s);
     s.module->Quit(s.module);
 }
 

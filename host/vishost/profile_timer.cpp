@@ -68,9 +68,7 @@ DWORD WINAPI InitThread(LPVOID param) {
 
 void Play(Session& s) {
     TimerState t(s);
-    HANDLE thread = CreateThread(nullptr, 0, InitThread, &t, 0, nullptr);
-    WaitPumping(thread);
-    CloseHandle(thread);
+    RunOnThread(InitThread, &t);
 }
 
 } // namespace

@@ -28,9 +28,7 @@ DWORD WINAPI PluginThread(LPVOID param) {
 }
 
 void Play(Session& s) {
-    HANDLE thread = CreateThread(nullptr, 0, PluginThread, &s, 0, nullptr);
-    WaitPumping(thread);
-    CloseHandle(thread);
+    RunOnThread(PluginThread, &s);
 }
 
 } // namespace

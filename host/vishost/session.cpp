@@ -44,6 +44,12 @@ void WaitPumping(HANDLE thread) {
     }
 }
 
+void RunOnThread(LPTHREAD_START_ROUTINE body, void* param) {
+    HANDLE thread = CreateThread(nullptr, 0, body, param, 0, nullptr);
+    WaitPumping(thread);
+    CloseHandle(thread);
+}
+
 void FillHostMembers(Session& s, int rate, int channels) {
     s.module->hwndParent = s.parent;
     s.module->hDllInstance = s.dll;

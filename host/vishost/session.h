@@ -71,6 +71,9 @@ int RunPlugin(const Options& options, Sound& sound);
 void PumpMessages();
 // Keeps this thread's windows served until `thread` ends.
 void WaitPumping(HANDLE thread);
+// Runs `body(param)` on a thread of its own (a player's plug-in or decoding thread) and keeps
+// this thread's windows served until it ends.
+void RunOnThread(LPTHREAD_START_ROUTINE body, void* param);
 // The members a player fills before Init.
 void FillHostMembers(Session& s, int rate, int channels);
 // Calls Init; false when it failed, with the failure told as the profile handles it.
