@@ -5,6 +5,7 @@
 // between readings: the region then ends with the plug-in's own handle, and bandmon sees it gone.
 #include "UTypes.h"
 #include "band_reduction.h"
+#include "spectrum.h"
 #include "text.h"
 
 #include <windows.h>
@@ -22,8 +23,6 @@ constexpr int MaxWaitMs = 600000; // ten minutes
 constexpr int PlainLineMs = 1000; // without a terminal: one line a second, not a flood
 constexpr int BarWidth = 40;
 constexpr int MaxLevel = 255;
-constexpr double SpectrumRate = 44100.0;
-constexpr double HzPerEntry = SpectrumRate / 1024.0; // 512 entries span half the rate
 
 const char Usage[] = "usage: bandmon [--once] [--interval MS] [--wait MS] [--ansi]\n"
                      "  --once         print the twenty levels on one line and exit\n"
@@ -60,8 +59,10 @@ Read ReadBands(BandLevels& levels, DWORD& error) {
     return Read::Ok;
 }
 
+// The frequency of the band's centre entry in the spectrum Winamp 5.x gives, at CD audio's rate.
 int CentreHz(std::size_t band) {
-    return static_cast<int>(BandCentreBins[band] * HzPerEntry + 0.5);
+    return static_cast<int>(EntryHz(SpectrumKind::Winamp5, BandCentreBins[band], CdSampleRate) +
+                            0.5);
 }
 
 std::string Row(const BandLevels& levels, std::size_t b) {

@@ -19,6 +19,10 @@
 // fastest burst is the figure, since a neighbour's load can only make a burst slower.
 //
 // Prints the figures; fails only when a plug-in cannot be driven at all.
+#include "clock.h"
+#include "plugin_loader.h"
+#include "program_folder.h"
+#include "text.h"
 #include "wa2Vis2Unit.h"
 
 #include <windows.h>
@@ -79,13 +83,6 @@ double CounterStepTicks() {
     return static_cast<double>(step);
 }
 
-double NowNs() {
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) * 1e9 / static_cast<double>(frequency.QuadPart);
-}
-
 std::string ProcessorName() {
     std::uint32_t words[12] = {};
     for (std::uint32_t leaf = 0; leaf < 3; ++leaf)
@@ -100,35 +97,22 @@ std::string ProcessorName() {
     return s;
 }
 
-std::string BesideThisProgram(const char* file) {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path, n);
-    const auto slash = dir.find_last_of("\\/");
-    dir.resize(slash == std::string::npos ? 0 : slash + 1);
-    return dir + file;
-}
+constexpr int BenchRate = 44100; // what the plug-in is told at Init
+constexpr int BenchChannels = 2;
 
-// The plug-in as a player starts it: loaded by path, its header, module 0, Init.
-winampVisModule* StartPlugin(const std::string& path) {
-    HMODULE dll = LoadLibraryA(path.c_str());
-    if (!dll) {
-        std::fprintf(stderr, "render_bench: cannot load %s (error %lu)\n", path.c_str(),
-                     GetLastError());
+// The plug-in as a player starts it: loaded by path with a player's checks, module 0, Init.
+winampVisModule* StartPlugin(VisPlugin& plugin, const std::wstring& path) {
+    std::string reason;
+    if (!plugin.Load(path, reason)) {
+        PrintErr("render_bench: %s: %s\n", Utf8FromWide(path).c_str(), reason.c_str());
         return nullptr;
     }
-    const auto getHeader = reinterpret_cast<VisHeaderGetter>(
-        reinterpret_cast<void*>(GetProcAddress(dll, VisHeaderExportName)));
-    winampVisHeader* const header = getHeader ? getHeader() : nullptr;
-    winampVisModule* const module = header ? header->getModule(0) : nullptr;
-    if (!module) {
-        std::fprintf(stderr, "render_bench: %s has no module 0\n", path.c_str());
-        return nullptr;
-    }
-    module->sRate = 44100;
-    module->nCh = 2;
+    winampVisModule* const module = plugin.modules()[0];
+    module->hDllInstance = plugin.dll();
+    module->sRate = BenchRate;
+    module->nCh = BenchChannels;
     if (module->Init(module) != 0) {
-        std::fprintf(stderr, "render_bench: Init of %s failed\n", path.c_str());
+        PrintErr("render_bench: %s: Init failed\n", Utf8FromWide(path).c_str());
         return nullptr;
     }
     return module;
@@ -222,7 +206,8 @@ void RunRender(winampVisModule* m, int calls) {
 
 struct Plugin {
     const char* name;
-    const char* file; // beside this program
+    const wchar_t* file; // beside this program
+    VisPlugin dll;
     winampVisModule* module;
     std::vector<double> cold; // ticks of one cold Render, one per round
     std::vector<double> warm; // ticks per call, one per burst
@@ -260,16 +245,16 @@ int main(int argc, char** argv) {
     PinToOneCpu();
 
     Plugin plugins[] = {
-        {"Render, the DLL", "Quorvantis_vis2.dll", nullptr, {}, {}},
-        {"Render, the DLL without SSE2", "scalar\\Quorvantis_vis2.dll", nullptr, {}, {}},
-        {"Render, straightforward loop", "bench\\straightforward_plugin.dll", nullptr, {}, {}},
-        {"Render that does nothing", "bench\\null_plugin.dll", nullptr, {}, {}},
+        {"Render, the DLL", L"Quorvantis_vis2.dll", {}, nullptr, {}, {}},
+        {"Render, the DLL without SSE2", L"scalar\\Quorvantis_vis2.dll", {}, nullptr, {}, {}},
+        {"Render, straightforward loop", L"bench\\straightforward_plugin.dll", {}, nullptr, {}, {}},
+        {"Render that does nothing", L"bench\\null_plugin.dll", {}, nullptr, {}, {}},
     };
     constexpr std::size_t PluginCount = std::size(plugins);
     Plugin& dll = plugins[0];
     Plugin& nothing = plugins[PluginCount - 1];
     for (Plugin& p : plugins)
-        if (!(p.module = StartPlugin(BesideThisProgram(p.file))))
+        if (!(p.module = StartPlugin(p.dll, ThisProgramFolder() + p.file)))
             return 1;
 
     OtherWork other;
@@ -278,7 +263,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const double startNs = NowNs();
+    const double startMs = ClockMs();
     const std::uint64_t startTicks = Ticks();
 
     // Cold: one call per plug-in and round, each after the player's other work.
@@ -316,7 +301,7 @@ int main(int argc, char** argv) {
     }
 
     // Ticks to nanoseconds over the whole run: long enough for the clock's steps not to count.
-    const double ns = (NowNs() - startNs) / static_cast<double>(Ticks() - startTicks);
+    const double ns = 1e6 * (ClockMs() - startMs) / static_cast<double>(Ticks() - startTicks);
     for (Plugin& p : plugins)
         p.module->Quit(p.module);
 

@@ -12,20 +12,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// CD audio's rate: what players mostly play, and the rate at which the bands are labelled with
+// frequencies where no sound says otherwise.
+constexpr int CdSampleRate = 44100;
+
 enum class SpectrumKind {
     Winamp5, // 512-point FFT of the samples' high bytes, two entries per bin
     Decoder, // 1152-point FFT of the full samples, one entry per bin
 };
-
-// The frequency that spectrum entry `entry` stands for at `sampleRate` frames a second.
-//   Winamp5: entry * rate / 1024, 512 entries over half the rate (about 43 Hz an entry at
-//            44.1 kHz), the scale display programs label their bands with. (A sine at FFT
-//            bin k lights entry 2k+1 most, which this puts half an entry higher.)
-//   Decoder: (entry + 1) * rate / 1152: entry i is FFT bin i+1 (about 38.3 Hz an entry).
-constexpr double EntryHz(SpectrumKind kind, double entry, double sampleRate) {
-    return kind == SpectrumKind::Winamp5 ? entry * sampleRate / 1024.0
-                                         : (entry + 1.0) * sampleRate / 1152.0;
-}
 
 // Winamp 5.x's spectrum, one frame per call. For each channel:
 //   - the first FftSize samples (missing ones are silence), most significant byte only
@@ -67,3 +61,20 @@ public:
 private:
     double previous_[SpectrumChannels][BlockFrames] = {};
 };
+
+// The frequency that spectrum entry `entry` stands for at `sampleRate` frames a second: that
+// of a sine which peaks there.
+//   Winamp5: entry 2k+1 is FFT bin k (k * rate / 512 Hz) and entry 2k the mean of bins k-1 and
+//            k, so entry e >= 1 stands for (e - 1) * rate / 1024 and entry 0 (bin 0 again) for
+//            0 Hz: about 43 Hz a step at 44.1 kHz (half a bin), entry 511 just below half the
+//            rate.
+//   Decoder: entry i is FFT bin i+1, (i + 1) * rate / 1152 (about 38.3 Hz an entry).
+constexpr double EntryHz(SpectrumKind kind, std::size_t entry, double sampleRate) {
+    if (kind == SpectrumKind::Decoder) {
+        return static_cast<double>(entry + 1) * sampleRate / DecoderSpectrum::FftSize;
+    }
+    // Half a bin a step: two entries per bin of Winamp5Spectrum::FftSize.
+    return entry == 0
+               ? 0.0
+               : static_cast<double>(entry - 1) * sampleRate / (2 * Winamp5Spectrum::FftSize);
+}

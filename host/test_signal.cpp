@@ -6,7 +6,7 @@
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-constexpr double SweepFrom = 40.0;  // Hz, below band 0's centre (43 Hz)
+constexpr double SweepFrom = 40.0;  // Hz, about band 0's top entry (entry 2, 43 Hz)
 constexpr double SweepTo = 20000.0; // Hz, above band 19's centre (18.5 kHz)
 constexpr double Beat = 0.5;        // seconds: 120 beats a minute
 // Peak shares of full scale; they add up to 0.9, so the mix never clips.

@@ -3,16 +3,17 @@
 #pragma once
 
 #include "audio_source.h"
+#include "spectrum.h"
 
 #include <vector>
 
-constexpr int TestSignalRate = 44100; // the rate the band table is laid out for
+constexpr int TestSignalRate = CdSampleRate;
 constexpr double TestSignalSeconds = 10.0;
 
 // Stereo, 16-bit: a logarithmic sweep from 40 Hz to 20 kHz over the whole length (so each of the
-// twenty bands, 43 Hz to 18.5 kHz, has its moment), over a kick-drum pulse twice a second, a
-// four-note bass line and a hi-hat of noise on every sixteenth note. Deterministic: the same every
-// run. Computed once, at construction (10 s: 1.7 MB).
+// twenty bands, centred from 0 Hz to 18.5 kHz, has its moment), over a kick-drum pulse twice a
+// second, a four-note bass line and a hi-hat of noise on every sixteenth note. Deterministic: the
+// same every run. Computed once, at construction (10 s: 1.7 MB).
 class TestSignal final : public AudioSource {
 public:
     explicit TestSignal(double seconds = TestSignalSeconds);

@@ -5,6 +5,7 @@
 #include "session.h"
 #include "text.h"
 
+#include <cstdio>
 #include <cwchar>
 #include <string>
 
@@ -13,7 +14,9 @@ namespace {
 std::string Usage() {
     std::string profiles;
     for (const Profile* const* p = Profiles; *p != nullptr; ++p) {
-        profiles += (profiles.empty() ? "" : "|") + std::string((*p)->name);
+        char line[160];
+        std::snprintf(line, sizeof line, "    %-8s %s\n", (*p)->name, (*p)->summary);
+        profiles += line;
     }
     return "usage: vishost PLUGIN.dll [OPTIONS]\n"
            "       vishost --plugins FOLDER [--pick N[:M]] [OPTIONS]\n"
@@ -21,9 +24,8 @@ std::string Usage() {
            "                    --pick N[:M] plays plug-in N of the list (module M, from 0)\n"
            "  --wav FILE        play FILE (default: a built-in signal of ten seconds)\n"
            "  --seconds N       play only the first N seconds\n"
-           "  --profile NAME    call the plug-in as a player does: " +
-           profiles +
-           "\n"
+           "  --profile NAME    call the plug-in as a player does (default " +
+           std::string(WinampProfile.name) + "):\n" + profiles +
            "  --config          only open the module's configuration and wait until it is closed\n";
 }
 

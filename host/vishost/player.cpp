@@ -6,8 +6,24 @@
 #include <algorithm>
 #include <cstring>
 
-Player::Player(winampVisModule* module, AudioSource& sound, std::uint64_t endFrame)
-    : module_(module), sound_(sound), endFrame_(endFrame) {}
+namespace {
+
+// The summary tells how many renders came this soon after the first: a host that renders from
+// its decoding thread sends a burst while its output buffer fills.
+constexpr double BurstWindowMs = 60.0;
+
+std::variant<Winamp5Spectrum, DecoderSpectrum> Analyzer(SpectrumKind kind) {
+    if (kind == SpectrumKind::Decoder) {
+        return DecoderSpectrum();
+    }
+    return Winamp5Spectrum();
+}
+
+} // namespace
+
+Player::Player(winampVisModule* module, AudioSource& sound, std::uint64_t endFrame,
+               SpectrumKind kind)
+    : module_(module), sound_(sound), endFrame_(endFrame), analyzer_(Analyzer(kind)) {}
 
 void Player::Start() {
     startMs_ = ClockMs();
@@ -17,17 +33,40 @@ double Player::SoundMs() const {
     return 1000.0 * static_cast<double>(endFrame_) / sound_.SampleRate();
 }
 
+double Player::PlayedFrames() const {
+    return (ClockMs() - startMs_) * sound_.SampleRate() / 1000.0;
+}
+
+double Player::MsAheadOfClock() const {
+    return 1000.0 * (static_cast<double>(fedFrames_) - PlayedFrames()) / sound_.SampleRate();
+}
+
+double Player::MsUntilEnd() const {
+    const double left = static_cast<double>(endFrame_) - PlayedFrames();
+    return left > 0 ? 1000.0 * left / sound_.SampleRate() : 0.0;
+}
+
 Player::Step Player::RenderAtClock() {
-    const double elapsedMs = ClockMs() - startMs_;
-    const auto position = static_cast<std::uint64_t>(elapsedMs * sound_.SampleRate() / 1000.0);
-    if (position >= endFrame_) {
+    const auto position = static_cast<std::uint64_t>(PlayedFrames());
+    return position < endFrame_ ? RenderBlock(position) : Step::Ended;
+}
+
+Player::Step Player::RenderNextBlock() {
+    if (fedFrames_ >= endFrame_) {
         return Step::Ended;
     }
+    const std::uint64_t position = fedFrames_;
+    fedFrames_ = std::min<std::uint64_t>(endFrame_, position + DecoderSpectrum::BlockFrames);
+    return RenderBlock(position);
+}
+
+Player::Step Player::RenderBlock(std::uint64_t position) {
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(SpectrumWidth, endFrame_ - position));
     const std::size_t got = sound_.ReadStereo16(position, wanted, block_);
     std::fill(block_ + got * SpectrumChannels, std::end(block_), 0); // past the end: silence
-    analyzer_.Frame(block_, got, module_->spectrumData);
+    std::visit([&](auto& analyzer) { analyzer.Frame(block_, got, module_->spectrumData); },
+               analyzer_);
     // The waveform is the samples' high byte, as the player gives it.
     for (std::size_t c = 0; c < SpectrumChannels; ++c) {
         for (std::size_t n = 0; n < SpectrumWidth; ++n) {
@@ -53,6 +92,9 @@ int Player::CallRender() {
     } else if (before - lastStartMs_ > worstGapMs_) {
         worstGapMs_ = before - lastStartMs_;
     }
+    if (before - firstStartMs_ < BurstWindowMs) {
+        ++burstFrames_;
+    }
     lastStartMs_ = before;
     costMs_ += after - before;
     ++frames_;
@@ -61,6 +103,9 @@ int Player::CallRender() {
 
 void Player::PrintSummary() const {
     PrintOut("Frames rendered: %ld\n", frames_);
+    if (frames_ > 0) {
+        PrintOut("Renders in the first %.0f ms: %ld\n", BurstWindowMs, burstFrames_);
+    }
     if (frames_ > 1) {
         PrintOut("Interval between renders: mean %.1f ms, worst %.1f ms\n",
                  (lastStartMs_ - firstStartMs_) / (frames_ - 1), worstGapMs_);

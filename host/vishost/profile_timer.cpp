@@ -68,11 +68,15 @@ DWORD WINAPI InitThread(LPVOID param) {
 
 void Play(Session& s) {
     TimerState t(s);
-    HANDLE thread = CreateThread(nullptr, 0, InitThread, &t, 0, nullptr);
-    WaitPumping(thread);
-    CloseHandle(thread);
+    RunOnThread(InitThread, &t);
 }
 
 } // namespace
 
-const Profile TimerProfile = {"timer", Play, false};
+const Profile TimerProfile = {
+    "timer",
+    "a BASS-based wrapper: Render from a multimedia timer, Init's result ignored",
+    Play,
+    false,
+    SpectrumKind::Winamp5,
+    false};

@@ -28,11 +28,15 @@ DWORD WINAPI PluginThread(LPVOID param) {
 }
 
 void Play(Session& s) {
-    HANDLE thread = CreateThread(nullptr, 0, PluginThread, &s, 0, nullptr);
-    WaitPumping(thread);
-    CloseHandle(thread);
+    RunOnThread(PluginThread, &s);
 }
 
 } // namespace
 
-const Profile WinampProfile = {"winamp", Play, false};
+const Profile WinampProfile = {
+    "winamp",
+    "Winamp 5.x: one thread, Sleep(delayMs) after each Render, zeroed last frame",
+    Play,
+    false,
+    SpectrumKind::Winamp5,
+    false};

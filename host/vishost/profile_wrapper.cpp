@@ -4,14 +4,11 @@
 #include "session.h"
 
 #include "clock.h"
-#include "dialogs.h"
 #include "text.h"
 
 namespace {
 
-constexpr int IdleMs = 100;        // it renders before and after the sound
-constexpr int DismissRetryMs = 50; // how often a Config box left open is asked to close
-constexpr int DismissTimeoutMs = 5000;
+constexpr int IdleMs = 100; // it renders before and after the sound
 
 struct WrapperState {
     explicit WrapperState(Session& session) : s(session) {}
@@ -54,12 +51,7 @@ DWORD WINAPI WrapperThread(LPVOID param) {
     }
     Finish(s, step == Player::Step::Stopped ? step : Player::Step::Ended);
     // The module may not be quit under an open Config: close its box as a player closing down.
-    for (const double until = ClockMs() + DismissTimeoutMs; !w.configDone && ClockMs() < until;
-         Sleep(DismissRetryMs)) {
-        if (const HWND box = FindDialogOfThread(s.uiThread)) {
-            DismissDialog(box);
-        }
-    }
+    DismissConfigBoxes(s, w.configDone);
     s.module->Quit(s.module);
     return 0;
 }
@@ -80,4 +72,10 @@ void Play(Session& s) {
 
 } // namespace
 
-const Profile WrapperProfile = {"wrapper", Play, true};
+const Profile WrapperProfile = {
+    "wrapper",
+    "another player's wrapper: Render also without sound, Config while it renders",
+    Play,
+    true,
+    SpectrumKind::Winamp5,
+    false};

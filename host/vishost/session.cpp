@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "clock.h"
+#include "dialogs.h"
 #include "plugin_loader.h"
 #include "text.h"
 
@@ -8,6 +10,8 @@ namespace {
 constexpr int FallbackDelayMs = 25; // used when a module asks for no sane delayMs
 constexpr int MaxDelayMs = 1000;
 constexpr wchar_t ParentClass[] = L"VishostPlayerWindow";
+constexpr int DismissRetryMs = 50;      // how often a box left open is asked again to close
+constexpr int DismissTimeoutMs = 10000; // a process's first box takes a second or two in Wine
 
 HWND CreateParentWindow() {
     WNDCLASSW wc = {};
@@ -22,7 +26,8 @@ HWND CreateParentWindow() {
 
 } // namespace
 
-const Profile* const Profiles[] = {&WinampProfile, &TimerProfile, &WrapperProfile, nullptr};
+const Profile* const Profiles[] = {&WinampProfile, &TimerProfile, &WrapperProfile, &DecoderProfile,
+                                   nullptr};
 
 void PumpMessages() {
     MSG msg;
@@ -37,6 +42,12 @@ void WaitPumping(HANDLE thread) {
            WAIT_OBJECT_0 + 1) {
         PumpMessages();
     }
+}
+
+void RunOnThread(LPTHREAD_START_ROUTINE body, void* param) {
+    HANDLE thread = CreateThread(nullptr, 0, body, param, 0, nullptr);
+    WaitPumping(thread);
+    CloseHandle(thread);
 }
 
 void FillHostMembers(Session& s, int rate, int channels) {
@@ -56,12 +67,31 @@ bool CallInit(Session& s, const char* consequence) {
     return false;
 }
 
+bool AskedToStop(const Session& s, Player::Step last) {
+    if (last != Player::Step::Stopped) {
+        return false;
+    }
+    PrintOut("Render returned %d: the module asked to stop\n", s.player.lastResult());
+    return true;
+}
+
 void Finish(Session& s, Player::Step last) {
-    if (last == Player::Step::Stopped) {
-        PrintOut("Render returned %d: the module asked to stop\n", s.player.lastResult());
-    } else {
+    if (!AskedToStop(s, last)) {
         s.player.RenderSilence();
     }
+}
+
+bool DismissConfigBoxes(const Session& s, const volatile LONG& configDone) {
+    bool dismissed = false;
+    for (double until = ClockMs() + DismissTimeoutMs; !configDone && ClockMs() < until;
+         Sleep(DismissRetryMs)) {
+        if (const HWND box = FindDialogOfThread(s.uiThread)) {
+            DismissDialog(box);
+            dismissed = true;
+            until = ClockMs() + DismissTimeoutMs;
+        }
+    }
+    return dismissed;
 }
 
 int RunPlugin(const Options& o, Sound& sound) {
@@ -83,6 +113,11 @@ int RunPlugin(const Options& o, Sound& sound) {
         PrintErr("vishost: %s: no module %d\n", path.c_str(), o.module);
         return 1;
     }
+    if (o.module != 0 && o.profile->firstModuleOnly) {
+        PrintErr("vishost: the %s profile plays module 0 only, as its player does\n",
+                 o.profile->name);
+        return 1;
+    }
     winampVisModule* module = modules[static_cast<std::size_t>(o.module)];
     const int delay = module->delayMs;
     const int delayMs = delay >= 1 && delay <= MaxDelayMs ? delay : FallbackDelayMs;
@@ -97,7 +132,7 @@ int RunPlugin(const Options& o, Sound& sound) {
             endFrame = static_cast<std::uint64_t>(frames);
         }
     }
-    Player player(module, audio, endFrame);
+    Player player(module, audio, endFrame, o.profile->spectrum);
     Session s{o,
               plugin.dll(),
               plugin.header(),

@@ -55,15 +55,24 @@ constexpr int PeakEntry = 64;
 constexpr int NeighbourEntry = 32;
 constexpr int Tolerance = 4; // the high byte's rounding and the DC filter's slope
 
-class Winamp5Bin : public testing::TestWithParam<std::size_t> {};
+struct BinCase {
+    const char* name;
+    std::size_t bin; // FFT bin k of 512
+    double hz;       // by hand: k * 44100 / 512
+};
 
+class Winamp5Bin : public testing::TestWithParam<BinCase> {};
+
+// A sine at bin k peaks at entry 2k+1 (|X_k|), and that is the entry EntryHz names for its
+// frequency.
 TEST_P(Winamp5Bin, ASineAtABinPeaksAtItsEntry) {
-    const std::size_t k = GetParam();
+    const std::size_t k = GetParam().bin;
     SpectrumFrame f;
     Settled(SinePairs(static_cast<double>(k), W5, Moderate, ThreeBlocks), f);
     const std::uint8_t* e = f[0];
     const std::size_t peak = std::max_element(e, e + SpectrumWidth) - e;
     EXPECT_EQ(peak, 2 * k + 1);
+    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Winamp5, peak, 44100), GetParam().hz);
     EXPECT_NEAR(e[2 * k + 1], PeakEntry, Tolerance);
     EXPECT_NEAR(e[2 * k - 1], NeighbourEntry, Tolerance);                   // m_(k-1)
     EXPECT_NEAR(e[2 * k], (PeakEntry + NeighbourEntry) / 2, Tolerance);     // (m_k + m_(k-1)) / 2
@@ -74,9 +83,15 @@ TEST_P(Winamp5Bin, ASineAtABinPeaksAtItsEntry) {
     EXPECT_TRUE(std::equal(f[0], f[0] + SpectrumWidth, f[1]));
 }
 
-// 431 Hz, 3.4 kHz, 8.6 kHz and 17.2 kHz at 44.1 kHz.
-INSTANTIATE_TEST_SUITE_P(Bins, Winamp5Bin, testing::Values(5, 39, 100, 200),
-                         [](const auto& info) { return "Bin" + std::to_string(info.param); });
+const BinCase BinCases[] = {
+    {"Bin5At431Hz", 5, 430.6640625},
+    {"Bin39At3359Hz", 39, 3359.1796875},
+    {"Bin100At8613Hz", 100, 8613.28125},
+    {"Bin200At17227Hz", 200, 17226.5625},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bins, Winamp5Bin, testing::ValuesIn(BinCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Winamp5Spectrum, SilenceGivesZeros) {
     SpectrumFrame f;
@@ -162,13 +177,18 @@ constexpr double Tenth = 3276.7;
 constexpr int DecoderPeak = 127;
 constexpr int DecoderNeighbour = 63;
 
-class DecoderEntry : public testing::TestWithParam<std::size_t> {};
+struct EntryCase {
+    const char* name;
+    std::size_t entry;
+};
+
+class DecoderEntry : public testing::TestWithParam<EntryCase> {};
 
 // A sine at the centre of entry i, (i + 1) * rate / 1152 Hz, lights entry i.
 TEST_P(DecoderEntry, ASineAtItsCentreLightsIt) {
-    const std::size_t i = GetParam();
+    const std::size_t i = GetParam().entry;
     const double hz = (i + 1) * Rate / 1152.0; // by hand: entry i is FFT bin i + 1
-    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Decoder, static_cast<double>(i), Rate), hz);
+    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Decoder, i, Rate), hz);
     SpectrumFrame f;
     TwoBlocks(SinePairs(hz * D / Rate, D, Tenth, 2 * Block), f);
     for (const auto& e : f) {
@@ -181,10 +201,15 @@ TEST_P(DecoderEntry, ASineAtItsCentreLightsIt) {
     }
 }
 
-// 38 Hz (entry 0: bin 0, the DC, is not shown), 77 Hz, 421 Hz, 3.4 kHz, 11 kHz, 22 kHz. (A sine
-// at entry 574 would leave the Nyquist entry 575 empty: a sine has no share there.)
-INSTANTIATE_TEST_SUITE_P(Entries, DecoderEntry, testing::Values(0, 1, 10, 88, 287, 573),
-                         [](const auto& info) { return "Entry" + std::to_string(info.param); });
+// Entry 0 is bin 1 (bin 0, the DC, is not shown). A sine at entry 574 would leave the Nyquist
+// entry 575 empty: a sine has no share there.
+const EntryCase EntryCases[] = {
+    {"Entry0At38Hz", 0},     {"Entry1At77Hz", 1},        {"Entry10At421Hz", 10},
+    {"Entry88At3407Hz", 88}, {"Entry287At11025Hz", 287}, {"Entry573At21973Hz", 573},
+};
+
+INSTANTIATE_TEST_SUITE_P(Entries, DecoderEntry, testing::ValuesIn(EntryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // At full scale the peak is 1275 and its neighbours 637: all held at 255.
 TEST(DecoderSpectrum, FullScaleHoldsAt255) {
@@ -226,11 +251,19 @@ TEST(DecoderSpectrum, OverlapsThePreviousBlockAndKeepsTheChannelsApart) {
 
 // ---- Entry frequencies
 
-// Winamp 5.x: 512 entries over half the rate, 44100 / 1024 Hz an entry. The decoder: entry i is
-// bin i + 1 of 1152 (entry 0 at 44100 / 1152 = 38.28 Hz, entry 575 at the Nyquist 22050 Hz).
+// Winamp 5.x: entry 2k+1 is bin k of 512 (k * 44100 / 512 Hz, 86.1328125 Hz a bin), entry 2k
+// halfway between bins k-1 and k, entry 0 is bin 0 again. So entries 0 and 1 stand at 0 Hz,
+// entry 2 halfway to bin 1 (43.06640625 Hz), entry 3 at bin 1 (86.1328125 Hz), entry 430
+// halfway between bins 214 and 215 (214.5 * 86.1328125 = 18475.48828125 Hz); at 48 kHz entry 3
+// is bin 1 at 48000 / 512 = 93.75 Hz. The decoder: entry i is bin i + 1 of 1152 (entry 0 at
+// 44100 / 1152 = 38.28125 Hz, entry 575 at the Nyquist 22050 Hz).
 TEST(EntryHz, ForBothKinds) {
-    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Winamp5, 1, 44100), 43.06640625);
-    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Winamp5, 430, 44100), 18518.5546875);
+    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Winamp5, 0, 44100), 0);
+    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Winamp5, 1, 44100), 0);
+    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Winamp5, 2, 44100), 43.06640625);
+    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Winamp5, 3, 44100), 86.1328125);
+    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Winamp5, 430, 44100), 18475.48828125);
+    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Winamp5, 3, 48000), 93.75);
     EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Decoder, 0, 44100), 38.28125);
     EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Decoder, 575, 44100), 22050);
     EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Decoder, 0, 48000), 41.666666666666664);

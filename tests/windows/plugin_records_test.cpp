@@ -1,4 +1,4 @@
-// The header and module records as a player reads them after LoadLibraryA.
+// The header and module records as a player reads them after loading the DLL by its path.
 #include "plugin_harness.h"
 
 #include <cstring>

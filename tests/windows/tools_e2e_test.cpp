@@ -1,12 +1,12 @@
 // The tools end to end under Wine: vishost.exe plays sounds into the real DLL while this test,
 // in another process, reads the region; bandmon.exe reads a region this test publishes.
-#include "band_reduction.h"
 #include "child_process.h"
 #include "dialogs.h"
 #include "plugin_harness.h"
 #include "program_folder.h"
 #include "text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <regex>
@@ -122,15 +122,21 @@ std::vector<std::uint8_t> MonoWav(const std::vector<std::int16_t>& samples) {
     return b;
 }
 
-// A pure tone at the frequency of FFT bin `fftBin` of Winamp's 512-point transform.
-std::vector<std::uint8_t> ToneWav(std::size_t fftBin) {
-    const double hz = fftBin * static_cast<double>(ToneRate) / 512;
-    std::vector<std::int16_t> tone(static_cast<std::size_t>(ToneSeconds * ToneRate));
+// A pure tone of `frames` samples at `hz`.
+std::vector<std::uint8_t> ToneWavAt(double hz, std::size_t frames) {
+    std::vector<std::int16_t> tone(frames);
     for (std::size_t n = 0; n < tone.size(); ++n) {
         tone[n] = static_cast<std::int16_t>(
             std::lround(ToneAmplitude * std::sin(2.0 * Pi * hz * n / ToneRate)));
     }
     return MonoWav(tone);
+}
+
+// Half a second of a pure tone at the frequency of FFT bin `fftBin` of Winamp's 512-point
+// transform.
+std::vector<std::uint8_t> ToneWav(std::size_t fftBin) {
+    return ToneWavAt(fftBin * static_cast<double>(ToneRate) / 512,
+                     static_cast<std::size_t>(ToneSeconds * ToneRate));
 }
 
 ChildProcess Start(const std::vector<std::wstring>& args) {
@@ -231,7 +237,7 @@ TEST_P(Profiles, RunThePluginToTheEnd) {
     ExpectAWholeRun(vishost.Output());
 }
 
-const wchar_t* const ProfileNames[] = {L"winamp", L"timer", L"wrapper"};
+const wchar_t* const ProfileNames[] = {L"winamp", L"timer", L"wrapper", L"decoder"};
 
 std::string NameOf(const testing::TestParamInfo<const wchar_t*>& info) {
     return Utf8FromWide(info.param);
@@ -266,10 +272,78 @@ const FailedInitCase FailedInitCases[] = {
     {L"winamp", 1, "Winamp neither renders nor calls Quit"},
     {L"timer", 0, "this host ignores it and renders anyway"},
     {L"wrapper", 1, "the wrapper calls Quit all the same"},
+    {L"decoder", 1, "this host neither renders nor calls Quit"},
 };
 
 INSTANTIATE_TEST_SUITE_P(All, FailedInit, testing::ValuesIn(FailedInitCases),
                          [](const auto& info) { return Utf8FromWide(info.param.profile); });
+
+// ---- the decoder profile ------------------------------------------------------------------
+
+// Config before Init, its box closed by vishost itself; then one Render per decoded block of
+// 576 samples: 2 s of the built-in signal are 2 * 44100 = 88200 samples, 153 whole blocks and a
+// short one, 154 renders (76.6 a second), whatever delayMs says. On stop no zeroed frame: the
+// region keeps the last levels.
+TEST(DecoderProfile, ConfigBeforeInitThenARenderPerBlockAndTheLastLevelsStay) {
+    ChildProcess vishost =
+        Start({Bin(L"vishost.exe"), Plugin(), L"--seconds", L"2", L"--profile", L"decoder"});
+    Watched w;
+    WatchWhilePlaying(vishost, 0, w);
+    const std::string out = vishost.Output();
+    ExpectAWholeRun(out);
+    const std::size_t config = out.find("Config: called before Init");
+    const std::size_t dismissed = out.find("Config returned once vishost had dismissed its box\n");
+    const std::size_t init = out.find("Init returned 0");
+    ASSERT_NE(config, std::string::npos) << out;
+    ASSERT_NE(dismissed, std::string::npos) << out;
+    EXPECT_LT(config, dismissed) << out;
+    EXPECT_LT(dismissed, init) << out;
+    EXPECT_NE(out.find("Frames rendered: 154\n"), std::string::npos) << out;
+    EXPECT_TRUE(std::any_of(w.after, w.after + BandCount, [](std::uint8_t v) { return v > 0; }))
+        << "the region was left all zero";
+}
+
+// The decoder's entry i is bin i + 1 of its 1152-point transform, (i + 1) * 44100 / 1152 Hz. A
+// tone there lights entry i and half of entries i - 1 and i + 1; the band whose window
+// (centre - 1 .. centre + 1) is exactly those is the one with centre i.
+struct DecoderToneCase {
+    const char* name;
+    std::size_t band;
+    double hz; // (centre + 1) * 44100 / 1152
+};
+
+class DecoderTone : public testing::TestWithParam<DecoderToneCase> {};
+
+// Forty whole blocks of the tone, so that the last frame is all tone; its levels stay after
+// the end.
+TEST_P(DecoderTone, LightsItsBandAndItsLevelsStay) {
+    const DecoderToneCase c = GetParam();
+    constexpr std::size_t Blocks = 40;
+    constexpr std::size_t BlockSamples = 576;
+    TempFolder folder(L"decoder tone");
+    const std::wstring wav = folder / L"tone.wav";
+    ASSERT_TRUE(WriteFileBytes(wav, ToneWavAt(c.hz, Blocks * BlockSamples)));
+
+    ChildProcess vishost =
+        Start({Bin(L"vishost.exe"), Plugin(), L"--wav", wav, L"--profile", L"decoder"});
+    Watched w;
+    WatchWhilePlaying(vishost, c.band, w);
+    ExpectOnlyBandLit(w.best, c.band);
+    ExpectOnlyBandLit(w.after, c.band);
+    EXPECT_NE(vishost.Output().find("Frames rendered: 40\n"), std::string::npos)
+        << vishost.Output();
+}
+
+// Band 8: centre 38, 39 * 44100 / 1152 = 1492.97 Hz; band 10: centre 78, 79 * 44100 / 1152 =
+// 3024.22 Hz; band 15: centre 274, 275 * 44100 / 1152 = 10527.34 Hz.
+const DecoderToneCase DecoderToneCases[] = {
+    {"Band8At1493Hz", 8, 39 * 44100.0 / 1152},
+    {"Band10At3024Hz", 10, 79 * 44100.0 / 1152},
+    {"Band15At10527Hz", 15, 275 * 44100.0 / 1152},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bands, DecoderTone, testing::ValuesIn(DecoderToneCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VishostConfig, ReturnsOnceTheBoxIsDismissed) {
     ChildProcess vishost = Start({Bin(L"vishost.exe"), Plugin(), L"--config"});
@@ -531,10 +605,13 @@ TEST_F(BandmonRegion, OncePrintsTheTwentyLevelsAndWritesNothing) {
 TEST_F(BandmonRegion, PlainOutputEndsWhenTheRegionCloses) {
     const std::string out =
         RunUntilShownThenClose({Bin(L"bandmon.exe"), L"--interval", L"5"}, LevelsLine);
-    // Centre entry times 44100 / 1024 Hz, rounded: 1 -> 43, 430 -> 18519.
+    // The published centre bin c of each band (the middle of its window) is Winamp 5.x's entry
+    // c, which stands for (c - 1) * 44100 / 1024 Hz (entry 2k+1 is FFT bin k of 512), rounded:
+    // band 0 (c = 1, bin 0) at 0 Hz, band 8 (c = 38) at 1593 Hz, band 19 (c = 430) at 18475.
     std::string centres = "centre Hz:";
-    for (std::size_t b = 0; b < BandCount; ++b) {
-        centres += " " + std::to_string(std::lround(BandCentreBins[b] * 44100.0 / 1024));
+    for (const band_model::BandRow& band : band_model::PublishedBands) {
+        const int c = band.first + 1;
+        centres += " " + std::to_string(std::lround((c - 1) * 44100.0 / 1024));
     }
     const std::string closed = "bandmon: the region has closed: the plug-in has stopped\n";
     ASSERT_EQ(out.rfind(centres + "\n" + LevelsLine, 0), 0u) << out;
@@ -555,7 +632,7 @@ TEST_F(BandmonRegion, AnsiLiveViewPrintsNoPlainLineWhileTheLevelsHoldStill) {
         RunUntilShownThenClose({Bin(L"bandmon.exe"), L"--interval", L"5", L"--ansi"}, "| 119");
     EXPECT_EQ(out.find(LevelsLine), std::string::npos) << out;
     // The view is drawn once: the levels did not change.
-    const std::string row19 = "19  18519 Hz |";
+    const std::string row19 = "19  18475 Hz |"; // (430 - 1) * 44100 / 1024, rounded
     const std::size_t first = out.find(row19);
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_EQ(out.find(row19, first + 1), std::string::npos) << out;

@@ -173,7 +173,7 @@ def check_bandmon_view(wine_run, bin_dir, tmp):
     plain = [l for l in lines if re.fullmatch(r"\d+( \d+){19}", l.strip())]
     if plain:
         faults.append(f"{len(plain)} plain line(s) of levels in the live view, e.g. {plain[0]!r}")
-    first_rows = [l for l in lines if re.match(r"\s*0\s+43 Hz \|", l)]
+    first_rows = [l for l in lines if re.match(r"\s*0\s+0 Hz \|", l)]  # band 0: bin 0
     if len(first_rows) != 1:
         faults.append(f"the view's first row appears {len(first_rows)} times, not once")
     if not any("bandmon: the region has closed" in l for l in lines):
