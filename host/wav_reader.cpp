@@ -22,8 +22,11 @@ constexpr std::uint8_t SubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 
                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr int MinSampleRate = 8000;   // telephone speech, the lowest rate players offer
 constexpr int MaxSampleRate = 192000; // the highest common studio rate
-// Data sizes left by writers that could not seek back to fill them in (see the header).
-constexpr std::uint32_t StreamingSizes[] = {0, 0xFFFFFFFFu, 0x7FFFF000u};
+// Sizes left by writers that could not seek back to fill them in (see the header): 0 and
+// 0xFFFFFFFF, and the largest size sox and espeak-ng dare to write, which sox rounds down to
+// whole frames (0x7FFFEFFC for 6-byte frames).
+constexpr std::uint32_t UnknownSize = 0xFFFFFFFFu;
+constexpr std::uint32_t LargestPlaceholder = 0x7FFFF000u;
 
 constexpr char ConvertHint[] = "; convert it with: sox in.wav -b 16 out.wav";
 constexpr char ResampleHint[] = "; convert it with: sox in.wav -r 44100 out.wav";
@@ -83,13 +86,9 @@ std::string Unplayable(const std::string& what) {
     return "not playable: " + what + ConvertHint;
 }
 
-bool IsStreamingSize(std::uint32_t size) {
-    for (std::uint32_t s : StreamingSizes) {
-        if (size == s) {
-            return true;
-        }
-    }
-    return false;
+bool IsStreamingSize(std::uint32_t size, std::size_t blockAlign) {
+    return size == 0 || size == UnknownSize || size == LargestPlaceholder ||
+           size == LargestPlaceholder / blockAlign * blockAlign;
 }
 
 // Conversions to the player's 16 bits (see the header). Integer samples are little-endian.
@@ -235,7 +234,8 @@ std::unique_ptr<WavReader> WavReader::Open(std::unique_ptr<ByteSource> bytes,
     if (!CheckFileHeader(header, error)) {
         return nullptr;
     }
-    const std::uint64_t riffEnd = std::uint64_t{Le32(header + 4)} + ChunkHeaderSize;
+    const std::uint32_t riffSize = Le32(header + 4);
+    const std::uint64_t riffEnd = std::uint64_t{riffSize} + ChunkHeaderSize;
 
     bool haveFormat = false;
     WavFormat format;
@@ -260,11 +260,15 @@ std::unique_ptr<WavReader> WavReader::Open(std::unique_ptr<ByteSource> bytes,
                 error = "inconsistent: data chunk before the fmt chunk";
                 return nullptr;
             }
-            const bool streaming = IsStreamingSize(chunkSize);
+            const bool streaming = IsStreamingSize(chunkSize, format.blockAlign);
             const bool cut = !streaming && chunkSize > remaining;
             std::uint64_t end = body + chunkSize;
             if (streaming) {
-                end = riffEnd >= body && riffEnd <= size ? riffEnd : size;
+                // A RIFF size counts where a writer filled it in, not where it is a placeholder
+                // too: unknown, or ending where the placeholder data would (sox's, over 2 GB).
+                const bool riffKnown = riffSize != UnknownSize && riffEnd > body &&
+                                       riffEnd != end + (chunkSize & 1u) && riffEnd <= size;
+                end = riffKnown ? riffEnd : size;
             } else if (cut) {
                 end = size;
             }

@@ -16,8 +16,10 @@
 //
 // Sizes that do not match the file:
 //   - a data size of 0, 0xFFFFFFFF or 0x7FFFF000 is what writers leave when they cannot seek
-//     back (ffmpeg to a pipe writes 0xFFFFFFFF; sox and espeak-ng 0x7FFFF000): the data runs
-//     to the end of the RIFF chunk if the RIFF size is a real one within the file, else to the
+//     back (ffmpeg to a pipe writes 0xFFFFFFFF; espeak-ng 0x7FFFF000, and sox that rounded
+//     down to whole frames, 0x7FFFEFFC for 6-byte ones): the data runs to the end of the RIFF
+//     chunk if the RIFF size is a real one within the file (past the data's start, and not a
+//     placeholder itself: 0xFFFFFFFF, or the end the placeholder data size gives), else to the
 //     end of the file. No warning.
 //   - any other data size that runs past the end of the file is a file cut off: it plays up to
 //     where the file ends, with a warning.

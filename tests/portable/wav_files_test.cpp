@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +116,7 @@ struct ToneCase {
     const char* description;
     int tolerance; // in steps of 16 bits: what the file's own sample size rounds away
     std::vector<std::string> warnings;
+    std::uint32_t placeholder = 0;      // the data size a pipe leaves, if the tool wrote one
     std::uint64_t frames = 0;           // 0: the whole half second
     std::function<Bytes(Bytes)> edit{}; // applied to the file the tools made
 };
@@ -136,6 +138,15 @@ TEST_P(WavToolFile, PlaysItsTone) {
     ASSERT_TRUE(Shell(Fill(c.command, src, out))) << Fill(c.command, src, out);
     if (c.edit) {
         WriteFileBytes(out, c.edit(ReadFileBytes(out)));
+    }
+    if (c.placeholder != 0) {
+        const Bytes b = ReadFileBytes(out);
+        const char data[] = "data";
+        const auto at = std::search(b.begin(), b.end(), data, data + 4) - b.begin();
+        ASSERT_LE(static_cast<std::size_t>(at) + 8, b.size()) << "no data chunk";
+        EXPECT_EQ(b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | std::uint32_t{b[at + 7]} << 24,
+                  c.placeholder)
+            << "the tool wrote the data size";
     }
 
     Opened o = OpenFile(out);
@@ -171,28 +182,44 @@ constexpr std::size_t DataSizeAt = 40;
 
 // Half a second of 44.1 kHz stereo 16-bit: 22050 frames, 88200 bytes of data.
 const ToneCase ToneCases[] = {
-    // Through a pipe: sizes left as placeholders (sox 0x7FFFF000, ffmpeg 0xFFFFFFFF).
+    // Through a pipe: sizes left as placeholders. sox leaves them when it cannot know the
+    // length, as when it reads raw samples from a pipe: 0x7FFFF000 rounded down to whole
+    // frames (0x7FFFEFFC for 6-byte ones); ffmpeg to a pipe leaves 0xFFFFFFFF.
     {"SoxPipe16",
      44100,
      2,
-     "sox -V1 -D {src} -b 16 -t wav - | cat > {out}",
+     "sox -V1 {src} -t raw - | sox -V1 -D -t raw -r 44100 -c 2 -e floating-point -b 64 - -b 16 "
+     "-t wav - | cat > {out}",
      "44100 Hz, stereo, 16-bit PCM",
      2,
-     {}},
+     {},
+     0x7FFFF000u},
     {"SoxPipeExtensible32",
      48000,
      2,
-     "sox -V1 -D {src} -e signed-integer -b 32 -t wav - | cat > {out}",
+     "sox -V1 {src} -t raw - | sox -V1 -D -t raw -r 48000 -c 2 -e floating-point -b 64 - "
+     "-e signed-integer -b 32 -t wav - | cat > {out}",
      "48000 Hz, stereo, 32-bit PCM",
      2,
-     {}},
+     {},
+     0x7FFFF000u},
+    {"SoxPipe24",
+     48000,
+     2,
+     "sox -V1 {src} -t raw - | sox -V1 -D -t raw -r 48000 -c 2 -e floating-point -b 64 - -b 24 "
+     "-t wav - | cat > {out}",
+     "48000 Hz, stereo, 24-bit PCM",
+     2,
+     {},
+     0x7FFFEFFCu},
     {"FfmpegPipe",
      44100,
      2,
-     "ffmpeg -loglevel error -i {src} -c:a pcm_s16le -f wav pipe:1 > {out}",
+     "ffmpeg -loglevel error -i {src} -c:a pcm_s16le -f wav pipe:1 | cat > {out}",
      "44100 Hz, stereo, 16-bit PCM",
      2,
-     {}},
+     {},
+     0xFFFFFFFFu},
     {"Sox24", 44100, 2, "sox -V1 -D {src} -b 24 {out}", "44100 Hz, stereo, 24-bit PCM", 2, {}},
     {"Ffmpeg24",
      96000,
@@ -248,6 +275,7 @@ const ToneCase ToneCases[] = {
      "44100 Hz, stereo, 16-bit PCM",
      2,
      {"cut off: the data chunk announces 88200 bytes, the file holds 87199; playing those"},
+     0,
      21799},
     // Three bytes more than whole frames, and a data size that says so: the last partial frame
     // is dropped without a word.
@@ -258,6 +286,7 @@ const ToneCase ToneCases[] = {
      "44100 Hz, stereo, 16-bit PCM",
      2,
      {},
+     0,
      22050,
      [](Bytes b) {
          b.insert(b.end(), {1, 2, 3});
@@ -270,6 +299,7 @@ const ToneCase ToneCases[] = {
      "44100 Hz, stereo, 16-bit PCM",
      2,
      {"byte rate 176401 disagrees with 44100 Hz x 4-byte frames (176400); playing at 44100 Hz"},
+     0,
      0,
      [](Bytes b) { return Patch32(b, ByteRateAt, 176400 + 1); }},
 };

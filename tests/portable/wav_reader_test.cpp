@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -238,6 +239,27 @@ const PlayCase PlayCases[] = {
      {}},
     {"StreamingZeros",
      [] { return Patch32(Patch32(GoodStereo(), DataSizeAt, 0), RiffSizeAt, 0); },
+     "44100 Hz, stereo, 16-bit PCM",
+     StereoPairs,
+     {}},
+    // sox rounds its placeholder down to whole frames: 0x7FFFEFFC for 6-byte frames, the RIFF
+    // size 36 more. 0x123456 -> 0x1234, 0xFEDCBA -> 0xFEDC (-292).
+    {"StreamingSoxWholeFrames",
+     [] {
+         Bytes d;
+         for (std::uint32_t v : {0x123456u, 0xFEDCBAu}) {
+             Put24(d, v);
+         }
+         const Bytes b = Riff({Chunk("fmt ", FmtBody({1, 2, 44100, 24})), Chunk("data", d)});
+         return Patch32(Patch32(b, DataSizeAt, 0x7FFFEFFCu), RiffSizeAt, 0x7FFFEFFCu + 36);
+     },
+     "44100 Hz, stereo, 24-bit PCM",
+     {0x1234, -292},
+     {}},
+    // The header a recorder writes before the first sample, never filled in: a data size of 0
+    // and the RIFF size of an empty file. The audio after it plays.
+    {"StreamingZeroInTheHeaderOfAnEmptyFile",
+     [] { return Patch32(Patch32(GoodStereo(), DataSizeAt, 0), RiffSizeAt, 36); },
      "44100 Hz, stereo, 16-bit PCM",
      StereoPairs,
      {}},
@@ -526,6 +548,42 @@ TEST(WavCutAnywhere, RefusedBeforeTheFirstFrameThenPlaysWhatIsThere) {
         EXPECT_EQ(o.reader->Frames(), (n - DataStart) / FrameBytes) << n << " bytes";
         EXPECT_EQ(o.warnings.size(), n < file.size() ? 1u : 0u) << n << " bytes";
     }
+}
+
+// sox through a pipe, longer than the 2 GB its placeholder sizes give: the RIFF size, a
+// placeholder too, ends where the placeholder data would, and the sound plays to the file's end.
+TEST(WavStreamingPastItsPlaceholder, PlaysToTheEndOfTheFile) {
+    constexpr std::uint64_t FileBytes = 0xA0000000u; // 2.5 GiB
+    constexpr std::uint64_t DataStart = 44;
+    const Bytes header = Patch32(
+        Patch32(Riff({Chunk("fmt ", FmtBody({})), Chunk("data", {})}), DataSizeAt, 0x7FFFF000u),
+        RiffSizeAt, 0x7FFFF024u);
+    ASSERT_EQ(header.size(), DataStart);
+    // The header, then silence: a file of that length without the memory of one.
+    class HeaderThenSilence final : public ByteSource {
+    public:
+        explicit HeaderThenSilence(const Bytes& header) : header_(header) {}
+        std::uint64_t Size() const override { return FileBytes; }
+        std::size_t ReadAt(std::uint64_t offset, void* into, std::size_t count) override {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(count, FileBytes - offset));
+            std::memset(into, 0, n);
+            if (offset < header_.size()) {
+                std::memcpy(into, header_.data() + offset,
+                            std::min<std::size_t>(n, header_.size() - offset));
+            }
+            return n;
+        }
+
+    private:
+        const Bytes& header_;
+    };
+    std::vector<std::string> warnings;
+    std::string error;
+    auto reader = WavReader::Open(std::make_unique<HeaderThenSilence>(header), warnings, error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(reader->Frames(), (FileBytes - DataStart) / 4);
 }
 
 // A mono 24-bit file of several buffers' length, sample n holding n * 7 in its top 16 bits and

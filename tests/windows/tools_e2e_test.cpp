@@ -3,8 +3,8 @@
 #include "child_process.h"
 #include "dialogs.h"
 #include "plugin_harness.h"
-#include "program_folder.h"
 #include "text.h"
+#include "vishost_watch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,20 +16,10 @@
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-constexpr DWORD RunTimeoutMs = 15000; // a run of a second or less; Wine may be slow to start
-constexpr DWORD RegionWaitMs = 10000; // vishost's start under Wine until Init
 constexpr int ToneRate = 44100;
 constexpr double ToneSeconds = 0.5;
 constexpr double ToneAmplitude = 8192.0; // -12 dBFS: Winamp's spectrum holds its bins at 255
-constexpr int HalfScale = 128;
 constexpr wchar_t InstalledName[] = L"vis_quorvantis2.dll"; // what users put in Plugins
-
-std::wstring Bin(const std::wstring& file) {
-    return ThisProgramFolder() + file;
-}
-std::wstring Plugin() {
-    return WideFromUtf8(PluginPath());
-}
 
 // A folder of this test's own under the temporary folder, removed with all it holds.
 class TempFolder {
@@ -137,48 +127,6 @@ std::vector<std::uint8_t> ToneWavAt(double hz, std::size_t frames) {
 std::vector<std::uint8_t> ToneWav(std::size_t fftBin) {
     return ToneWavAt(fftBin * static_cast<double>(ToneRate) / 512,
                      static_cast<std::size_t>(ToneSeconds * ToneRate));
-}
-
-ChildProcess Start(const std::vector<std::wstring>& args) {
-    return ChildProcess(CommandLine(args));
-}
-
-// vishost plays while this test watches the region: the reading in which `band` was highest,
-// and the levels left after the end. vishost must end with exit code 0.
-struct Watched {
-    BandLevels best = {};
-    BandLevels after = {};
-};
-
-void WatchWhilePlaying(ChildProcess& vishost, std::size_t band, Watched& w) {
-    ASSERT_TRUE(vishost.started()) << vishost.startError();
-    RegionHandle region;
-    for (DWORD start = GetTickCount();
-         !region.valid() && vishost.Running() && GetTickCount() - start < RegionWaitMs;) {
-        region = RegionHandle::Open();
-        Sleep(1);
-    }
-    ASSERT_TRUE(region.valid()) << "no region while vishost ran:\n" << vishost.Output();
-    const std::uint8_t* bands = region.data() + BandAreaOffset;
-    for (DWORD start = GetTickCount();
-         vishost.Running() && GetTickCount() - start < RunTimeoutMs;) {
-        if (bands[band] > w.best[band]) {
-            std::memcpy(w.best, bands, BandCount);
-        }
-        Sleep(2);
-    }
-    ASSERT_EQ(vishost.Wait(RunTimeoutMs), 0) << vishost.Output();
-    // The test's handle keeps the region to read after vishost has ended.
-    std::memcpy(w.after, bands, BandCount);
-}
-
-void ExpectOnlyBandLit(const BandLevels& levels, std::size_t band) {
-    EXPECT_GE(levels[band], HalfScale);
-    for (std::size_t b = 0; b < BandCount; ++b) {
-        if (b != band) {
-            EXPECT_LT(levels[b], levels[band]) << "band " << b;
-        }
-    }
 }
 
 struct ToneCase {

@@ -1,0 +1,96 @@
+#include "vishost_watch.h"
+
+#include "clock.h"
+#include "program_folder.h"
+#include "text.h"
+
+#include <psapi.h>
+
+#include <cstring>
+
+std::wstring Bin(const std::wstring& file) {
+    return ThisProgramFolder() + file;
+}
+
+std::wstring Plugin() {
+    return WideFromUtf8(PluginPath());
+}
+
+ChildProcess Start(const std::vector<std::wstring>& args) {
+    return ChildProcess(CommandLine(args));
+}
+
+namespace {
+
+// What WatchWhilePlaying notes besides the region: the time of vishost's first "Init returned 0",
+// its peak working set.
+class Observer {
+public:
+    Observer(ChildProcess& vishost, Watched& w)
+        : vishost_(vishost), w_(w), startMs_(ClockMs()),
+          process_(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, vishost.id())) {}
+    ~Observer() {
+        if (process_ != nullptr) {
+            CloseHandle(process_);
+        }
+    }
+    Observer(const Observer&) = delete;
+    Observer& operator=(const Observer&) = delete;
+
+    void Look() {
+        if (w_.initMs < 0 && vishost_.Output().find("Init returned 0\n") != std::string::npos) {
+            w_.initMs = ClockMs() - startMs_;
+        }
+        // Read only while it runs: an ended process has no counters left to report.
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof counters;
+        if (process_ != nullptr && vishost_.Running() &&
+            GetProcessMemoryInfo(process_, &counters, sizeof counters) &&
+            counters.PeakWorkingSetSize != 0) {
+            w_.peakWorkingSet = counters.PeakWorkingSetSize;
+        }
+    }
+
+private:
+    ChildProcess& vishost_;
+    Watched& w_;
+    double startMs_;
+    HANDLE process_;
+};
+
+} // namespace
+
+void WatchWhilePlaying(ChildProcess& vishost, std::size_t band, Watched& w) {
+    ASSERT_TRUE(vishost.started()) << vishost.startError();
+    Observer observer(vishost, w);
+    RegionHandle region;
+    for (DWORD start = GetTickCount();
+         !region.valid() && vishost.Running() && GetTickCount() - start < RegionWaitMs;) {
+        observer.Look();
+        region = RegionHandle::Open();
+        Sleep(1);
+    }
+    ASSERT_TRUE(region.valid()) << "no region while vishost ran:\n" << vishost.Output();
+    const std::uint8_t* bands = region.data() + BandAreaOffset;
+    for (DWORD start = GetTickCount();
+         vishost.Running() && GetTickCount() - start < RunTimeoutMs;) {
+        observer.Look();
+        if (bands[band] > w.best[band]) {
+            std::memcpy(w.best, bands, BandCount);
+        }
+        Sleep(2);
+    }
+    observer.Look();
+    ASSERT_EQ(vishost.Wait(RunTimeoutMs), 0) << vishost.Output();
+    // The test's handle keeps the region to read after vishost has ended.
+    std::memcpy(w.after, bands, BandCount);
+}
+
+void ExpectOnlyBandLit(const BandLevels& levels, std::size_t band) {
+    EXPECT_GE(levels[band], HalfScale);
+    for (std::size_t b = 0; b < BandCount; ++b) {
+        if (b != band) {
+            EXPECT_LT(levels[b], levels[band]) << "band " << b;
+        }
+    }
+}
