@@ -7,8 +7,8 @@
 
 namespace {
 
-// How often a job is asked whether any of its processes still runs: Windows signals no end of
-// a job's last process on any handle one can wait for.
+// How often a job is asked whether any of its processes still runs: no handle to wait on is
+// signalled when the last of them ends (a job object is signalled only at its time limit).
 constexpr DWORD JobPollMs = 10;
 // The most process ids asked of a job at once, for leftRunning().
 constexpr DWORD MaxJobProcesses = 64;
