@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# `make demo`: vishost plays the built-in signal (or the WAV file given) into the plug-in, while
-# bandmon shows the twenty band levels live in this terminal. It ends by itself with the sound:
-# the plug-in's Quit closes the region and bandmon, which holds no handle between readings, then
-# finds it gone. At the end: vishost's report, where the DLL is and how to install it. The
-# Wine session ends with the demo, however the demo ends.
+# `make demo`, the user's way: the installer puts the plug-in, silently, into a player's folder
+# of the demo's own (build/demo/Winamp: Winamp.exe, Plugins\, winamp.ini), which it finds where
+# Winamp's own installer records it; vishost then lists that folder's plug-ins as the player
+# does and plays the built-in signal (or the WAV file given) into ours, while bandmon shows the
+# twenty band levels live in this terminal. It ends by itself with the sound: the plug-in's Quit
+# closes the region and bandmon, which holds no handle between readings, then finds it gone. At
+# the end: vishost's report, where the installer and the zip are and how to install into a real
+# player. The Wine session ends with the demo, however the demo ends.
 #
 #   scripts/demo.sh [FILE.wav]
 #
@@ -18,14 +21,52 @@ if [[ -n $wav && $wav != /* ]]; then
 fi
 cd "$root" || exit 1
 bin=build/mingw32/bin # relative: Wine resolves it against the current folder
+# The installer and the zip are named after project() of the build.
+cached() { sed -n "s/^$1:STATIC=//p" build/mingw32/CMakeCache.txt; }
+release=$(cached CMAKE_PROJECT_NAME)-$(cached CMAKE_PROJECT_VERSION)
+setup=build/dist/$release-setup.exe
+zip=build/dist/$release.zip
+player=build/demo/Winamp
 log=$(mktemp)
 trap 'rm -f "$log"; scripts/wine-run --stop' EXIT
 
+# The player's folder as Winamp leaves it, afresh each time.
+rm -rf "$player"
+mkdir -p "$player/Plugins"
+cp "$bin/winamp_stub.exe" "$player/Winamp.exe"
+printf '[Winamp]\r\nutf8=1\r\nvisplugin_num=0\r\n' >"$player/winamp.ini"
+
 scripts/wine-run --start
-args=("$bin/Quorvantis_vis2.dll")
+win() { scripts/wine-run winepath -w "$1"; } # the Windows form of a path (Z:\...)
+player_win=$(win "$root/$player")
+# Where Winamp's own installer records its folder, and where the installer looks first.
+scripts/wine-run reg add 'HKCU\Software\Winamp' /ve /d "$player_win" /f >/dev/null
+echo "Installing silently: $setup /S"
+echo "(it finds the player's folder $player_win in HKCU\\Software\\Winamp)"
+scripts/wine-run "$setup" /S
+rc=$?
+installed=("$player"/Plugins/vis_*.dll)
+if ((rc != 0)) || [[ ! -f ${installed[0]} ]]; then
+  echo "demo: the installer failed (exit code $rc); nothing was played" >&2
+  exit $((rc == 0 ? 1 : rc))
+fi
+plugin=${installed[0]##*/}
+echo "Installed: $player/Plugins/$plugin; the player's settings, winamp.ini:"
+sed 's/\r$//; s/^/  /' "$player/winamp.ini"
+
+# The player's list of its visualization plug-ins; ours is picked from it by its number.
+plugins_win=$player_win\\Plugins
+list=$(scripts/wine-run "$bin/vishost.exe" --plugins "$plugins_win" | tr -d '\r')
+echo "$list"
+pick=$(sed -n "s/^ *\([0-9][0-9]*\)  $plugin: .*/\1/p" <<<"$list")
+if [[ -z $pick ]]; then
+  echo "demo: $plugin is not in the player's list" >&2
+  exit 1
+fi
+
+args=(--plugins "$plugins_win" --pick "$pick")
 if [[ -n $wav ]]; then
-  # The Windows form of the path (Z:\...), as a Windows user would give it.
-  args+=(--wav "$(scripts/wine-run winepath -w "$wav")")
+  args+=(--wav "$(win "$wav")") # as a Windows user would give it
 fi
 scripts/wine-run "$bin/vishost.exe" "${args[@]}" >"$log" 2>&1 &
 vishost=$!
@@ -61,9 +102,16 @@ echo "--- vishost ---"
 cat "$log"
 cat <<TEXT
 
-The plug-in: $root/$bin/Quorvantis_vis2.dll
-To use it in a player, copy it into the player's Plugins folder (for Winamp 2 or 5:
-C:\\Program Files\\Winamp\\Plugins), then choose "Quorvantis vis-plugin for WinAmp2" in the
-player's visualization settings and start it. The Quorvantis display program reads the levels.
+The installer: $root/$setup
+The zip:       $root/$zip ($plugin and readme.txt)
+
+To install into a real player, run the installer: it finds Winamp's folder, puts the
+plug-in there as Plugins\\$plugin and makes it the player's visualization plug-in,
+started on play. By hand: close the player and copy $plugin from the zip into its
+Plugins folder (for Winamp 2 or 5: C:\\Program Files\\Winamp\\Plugins), keeping the name:
+players list only vis_*.dll files. Then, in Options > Preferences > Plug-ins >
+Visualization, choose "Quorvantis vis-plugin for WinAmp2", tick "Autoexecute visualization
+plug-in on play" and untick "Disable builtin visualization when visualization plug-in
+active". The Quorvantis display program reads the levels.
 TEXT
 exit $rc

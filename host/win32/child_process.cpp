@@ -2,6 +2,19 @@
 
 #include "text.h"
 
+// after windows.h
+#include <tlhelp32.h>
+
+namespace {
+
+// How often a job is asked whether any of its processes still runs: no handle to wait on is
+// signalled when the last of them ends (a job object is signalled only at its time limit).
+constexpr DWORD JobPollMs = 10;
+// The most process ids asked of a job at once, for leftRunning().
+constexpr DWORD MaxJobProcesses = 64;
+
+} // namespace
+
 std::wstring QuoteArgument(const std::wstring& arg) {
     if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
         return arg;
@@ -30,7 +43,20 @@ std::wstring CommandLine(const std::vector<std::wstring>& args) {
     return line;
 }
 
-ChildProcess::ChildProcess(const std::wstring& commandLine) {
+ChildProcess::ChildProcess(const std::wstring& commandLine, ChildScope scope) {
+    DWORD flags = 0;
+    if (scope == ChildScope::Job) {
+        // Wine starts its desktop process (explorer.exe) from the first program that needs a
+        // window, as that program's child: started here first if it is not running, it is
+        // never one of the job's processes, which would then never all end.
+        GetDesktopWindow();
+        job_ = CreateJobObjectW(nullptr, nullptr);
+        if (job_ == nullptr) {
+            startError_ = WindowsErrorText(GetLastError());
+            return;
+        }
+        flags = CREATE_SUSPENDED; // into the job before it can start anything
+    }
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE writeEnd = nullptr;
     if (!CreatePipe(&readEnd_, &writeEnd, &inherit, 0)) {
@@ -46,10 +72,19 @@ ChildProcess::ChildProcess(const std::wstring& commandLine) {
     si.hStdError = writeEnd;
     std::wstring line = commandLine; // CreateProcessW may write into it
     PROCESS_INFORMATION pi = {};
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si,
                        &pi)) {
-        process_ = pi.hProcess;
-        id_ = pi.dwProcessId;
+        if (job_ != nullptr && !AssignProcessToJobObject(job_, pi.hProcess)) {
+            startError_ = WindowsErrorText(GetLastError());
+            TerminateProcess(pi.hProcess, 1);
+            CloseHandle(pi.hProcess);
+        } else {
+            process_ = pi.hProcess;
+            id_ = pi.dwProcessId;
+            if (job_ != nullptr) {
+                ResumeThread(pi.hThread);
+            }
+        }
         CloseHandle(pi.hThread);
     } else {
         startError_ = WindowsErrorText(GetLastError());
@@ -60,12 +95,78 @@ ChildProcess::ChildProcess(const std::wstring& commandLine) {
     }
 }
 
+bool ChildProcess::Ended() const {
+    if (job_ == nullptr) {
+        return WaitForSingleObject(process_, 0) != WAIT_TIMEOUT;
+    }
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = {};
+    return !QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                      nullptr) ||
+           info.ActiveProcesses == 0;
+}
+
+bool ChildProcess::WaitForEnd(DWORD timeoutMs) const {
+    if (job_ == nullptr) {
+        return WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
+    }
+    for (const DWORD start = GetTickCount(); !Ended(); Sleep(JobPollMs)) {
+        if (GetTickCount() - start > timeoutMs) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ChildProcess::End() {
+    if (job_ != nullptr) {
+        TerminateJobObject(job_, 1);
+    } else {
+        TerminateProcess(process_, 1);
+    }
+    WaitForEnd(INFINITE);
+}
+
+std::string ChildProcess::DescribeRunning() const {
+    std::vector<DWORD> ids;
+    if (job_ == nullptr) {
+        ids.push_back(id_);
+    } else {
+        struct {
+            JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+            ULONG_PTR more[MaxJobProcesses - 1];
+        } job = {};
+        job.list.NumberOfAssignedProcesses = MaxJobProcesses;
+        QueryInformationJobObject(job_, JobObjectBasicProcessIdList, &job, sizeof job, nullptr);
+        for (DWORD i = 0; i < job.list.NumberOfProcessIdsInList; ++i) {
+            ids.push_back(static_cast<DWORD>(job.list.ProcessIdList[i]));
+        }
+    }
+    std::string running;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        for (DWORD id : ids) {
+            if (id == entry.th32ProcessID) {
+                running += (running.empty() ? "" : ", ") + Utf8FromWide(entry.szExeFile) +
+                           " (process " + std::to_string(id) + ", parent " +
+                           std::to_string(entry.th32ParentProcessID) + ")";
+            }
+        }
+    }
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        CloseHandle(snapshot);
+    }
+    return running;
+}
+
 // The pipe is polled until the child has ended, not read to its end: a process that Wine
 // starts on the way (its desktop, a service) can inherit the write end and hold the pipe open
 // long after the child itself has ended.
 void ChildProcess::Read() {
     for (bool ended = false; !ended;) {
-        ended = WaitForSingleObject(process_, 0) != WAIT_TIMEOUT;
+        ended = Ended();
         // Once the child has ended, what it wrote is all in the pipe: this round takes it.
         DWORD available = 0;
         char buffer[4096];
@@ -83,8 +184,7 @@ void ChildProcess::Read() {
 
 ChildProcess::~ChildProcess() {
     if (process_ != nullptr && Running()) {
-        TerminateProcess(process_, 1);
-        WaitForSingleObject(process_, INFINITE);
+        End();
     }
     if (reader_.joinable()) {
         reader_.join();
@@ -95,10 +195,13 @@ ChildProcess::~ChildProcess() {
     if (readEnd_ != nullptr) {
         CloseHandle(readEnd_);
     }
+    if (job_ != nullptr) {
+        CloseHandle(job_);
+    }
 }
 
 bool ChildProcess::Running() const {
-    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+    return process_ != nullptr && !Ended();
 }
 
 bool ChildProcess::WaitUntil(HANDLE event, DWORD timeoutMs) {
@@ -112,13 +215,13 @@ int ChildProcess::Wait(DWORD timeoutMs) {
         return -1;
     }
     int result = -1;
-    if (WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0) {
+    if (WaitForEnd(timeoutMs)) {
         DWORD code = 0;
         GetExitCodeProcess(process_, &code);
         result = static_cast<int>(code);
     } else {
-        TerminateProcess(process_, 1);
-        WaitForSingleObject(process_, INFINITE);
+        leftRunning_ = DescribeRunning();
+        End();
     }
     if (reader_.joinable()) {
         reader_.join();

@@ -1,5 +1,6 @@
 // A program run as a child process with its standard output and error collected, for the
-// tests that run the tools and for a test program that runs a second copy of itself.
+// tests that run the tools, the installer and its uninstaller, and for a test program that runs
+// a second copy of itself.
 #pragma once
 
 #include <windows.h>
@@ -15,12 +16,22 @@ std::wstring QuoteArgument(const std::wstring& arg);
 // The arguments quoted and joined with spaces; the first is the program.
 std::wstring CommandLine(const std::vector<std::wstring>& args);
 
+// What a ChildProcess waits for and ends.
+enum class ChildScope {
+    // The process started; what it starts in turn is left to itself.
+    Process,
+    // The process and every process it starts, held in one job object: waited for until the
+    // last of them has ended, and ended together. An uninstaller runs on as a copy of itself
+    // after the process started has ended.
+    Job,
+};
+
 class ChildProcess {
 public:
     // Starts the command line (CreateProcessW), its standard output and standard error into
     // one pipe, its standard input this process's own.
-    explicit ChildProcess(const std::wstring& commandLine);
-    // Ends the child if it is still running.
+    explicit ChildProcess(const std::wstring& commandLine, ChildScope scope = ChildScope::Process);
+    // Ends the child (every process of its job) if it is still running.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -28,24 +39,37 @@ public:
     bool started() const { return process_ != nullptr; }
     // Why the child did not start (a Windows error text), when it did not.
     const std::string& startError() const { return startError_; }
+    // The process started, also in the job scope.
     DWORD id() const { return id_; }
+    // Whether the child runs; in the job scope, whether any process of the job does.
     bool Running() const;
 
-    // True once `event` is set; false if the child ended first or `timeoutMs` passed.
+    // True once `event` is set; false if the process started ended first or `timeoutMs`
+    // passed.
     bool WaitUntil(HANDLE event, DWORD timeoutMs);
-    // The exit code once the child has ended and its output is read; -1 if it did not end
-    // within `timeoutMs` (it is then ended) or never started.
+    // The exit code of the process started once the child has ended (in the job scope: every
+    // process of the job) and its output is read; -1 if it did not end within `timeoutMs` (it
+    // is then ended, and leftRunning() says what still ran) or never started.
     int Wait(DWORD timeoutMs);
     // Everything the child wrote so far, without the carriage returns of text mode.
     std::string Output();
+    // When Wait gave up: the processes that still ran, "NAME (process ID, parent ID)" each,
+    // joined by ", ". Empty otherwise.
+    const std::string& leftRunning() const { return leftRunning_; }
 
 private:
+    bool Ended() const;
+    bool WaitForEnd(DWORD timeoutMs) const;
+    void End();
+    std::string DescribeRunning() const;
     void Read();
 
+    HANDLE job_ = nullptr; // in the job scope
     HANDLE process_ = nullptr;
     HANDLE readEnd_ = nullptr;
     DWORD id_ = 0;
     std::string startError_;
+    std::string leftRunning_;
     std::thread reader_;
     std::mutex lock_;
     std::string output_;

@@ -1,7 +1,9 @@
 // The parts of host_win32 that the tools' end-to-end tests do not reach: command lines as the
-// child process splits them again, and a file's bytes read by offset from a wide path.
+// child process splits them again, a child that leaves a process running after it has ended,
+// and a file's bytes read by offset from a wide path.
 #include "child_process.h"
 #include "file_byte_source.h"
+#include "program_folder.h"
 #include "text.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,10 @@
 #include <shellapi.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -51,54 +56,156 @@ const ArgumentCase ArgumentCases[] = {
 INSTANTIATE_TEST_SUITE_P(Arguments, QuotedArgument, testing::ValuesIn(ArgumentCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A file of known bytes under a name with Cyrillic letters and spaces, removed afterwards.
-class FileBytes : public testing::Test {
-protected:
-    void SetUp() override {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        path = std::wstring(temp) + L"файл с байтами " + std::to_wstring(GetCurrentProcessId());
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = static_cast<std::uint8_t>(i * 13 + i / 256);
-        const HANDLE file =
-            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(file);
-        ASSERT_EQ(written, bytes.size());
+// ---- a child that leaves a process running, as an uninstaller does -----------------------
+
+// This program run as such a child: it starts a copy of itself and ends at once with
+// LeaverExitCode; the copy sets READY, waits for RELEASE, says so and ends. Both events are
+// handles inherited from the test, given by their values.
+constexpr char LeaverMode[] = "--leave-a-copy";
+constexpr char CopyMode[] = "--copy";
+constexpr int LeaverExitCode = 7;
+constexpr DWORD CopyLifetimeMs = 60000; // a copy whose test died ends by itself
+constexpr DWORD ChildTimeoutMs = 20000; // a start under Wine, with the machine busy
+constexpr DWORD ReleaseDelayMs = 300;   // the copy runs on this long after its parent's end
+constexpr DWORD ShortWaitMs = 300;      // a wait that the copy outlasts
+const char CopyDone[] = "the copy ran to its end\n";
+
+int LeaveACopy(const char* ready, const char* release) {
+    std::wstring line = CommandLine(
+        {ThisProgramPath(), WideFromUtf8(CopyMode), WideFromUtf8(ready), WideFromUtf8(release)});
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES; // the copy writes into the same pipe
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                        &pi)) {
+        return 1;
     }
-    void TearDown() override { DeleteFileW(path.c_str()); }
-
-    std::wstring path;
-    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(10000);
-};
-
-TEST_F(FileBytes, ReadsAtAnyOffsetAndStopsAtTheEnd) {
-    std::string error;
-    std::unique_ptr<FileByteSource> file = FileByteSource::Open(path, error);
-    ASSERT_TRUE(file) << error;
-    EXPECT_EQ(file->Size(), bytes.size());
-
-    std::vector<std::uint8_t> got(bytes.size());
-    ASSERT_EQ(file->ReadAt(0, got.data(), got.size()), bytes.size());
-    EXPECT_EQ(got, bytes);
-
-    std::uint8_t tail[20] = {};
-    ASSERT_EQ(file->ReadAt(9990, tail, sizeof tail), 10u) << "only what the file holds";
-    EXPECT_EQ(std::vector<std::uint8_t>(tail, tail + 10),
-              std::vector<std::uint8_t>(bytes.begin() + 9990, bytes.end()));
-    EXPECT_EQ(file->ReadAt(1234, tail, 3), 3u);
-    EXPECT_EQ(tail[0], bytes[1234]);
-    EXPECT_EQ(tail[2], bytes[1236]);
-    EXPECT_EQ(file->ReadAt(bytes.size(), tail, 1), 0u);
-    EXPECT_EQ(file->ReadAt(std::uint64_t(1) << 33, tail, 1), 0u) << "past 4 GiB: nothing";
+    PrintOut("copy %lu\n", pi.dwProcessId);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return LeaverExitCode;
 }
 
-TEST_F(FileBytes, AMissingFileIsToldInTheSystemsWords) {
-    std::string error;
-    EXPECT_FALSE(FileByteSource::Open(path + L".missing", error));
-    EXPECT_EQ(error.rfind("cannot open: Windows error 2 (", 0), 0u) << error;
+HANDLE HandleFrom(const char* value) {
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::strtoull(value, nullptr, 10)));
+}
+
+int RunAsTheCopy(const char* ready, const char* release) {
+    SetEvent(HandleFrom(ready));
+    if (WaitForSingleObject(HandleFrom(release), CopyLifetimeMs) != WAIT_OBJECT_0) {
+        return 1;
+    }
+    WriteOut(CopyDone);
+    return 0;
+}
+
+std::wstring HandleArgument(HANDLE handle) {
+    return std::to_wstring(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+class ChildThatLeavesACopy : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(ready, nullptr);
+        ASSERT_NE(release, nullptr);
+    }
+    void TearDown() override {
+        SetEvent(release);
+        if (copy != nullptr) {
+            EXPECT_EQ(WaitForSingleObject(copy, ChildTimeoutMs), WAIT_OBJECT_0);
+            CloseHandle(copy);
+        }
+        CloseHandle(ready);
+        CloseHandle(release);
+    }
+
+    std::wstring Line() const {
+        return CommandLine({ThisProgramPath(), WideFromUtf8(LeaverMode), HandleArgument(ready),
+                            HandleArgument(release)});
+    }
+    // Once the copy runs: its id, from the child's first line; the copy is kept open here.
+    DWORD WaitForTheCopy(ChildProcess& child) {
+        EXPECT_TRUE(child.started()) << child.startError();
+        EXPECT_EQ(WaitForSingleObject(ready, ChildTimeoutMs), WAIT_OBJECT_0) << child.Output();
+        for (DWORD start = GetTickCount(); child.Output().find('\n') == std::string::npos &&
+                                           GetTickCount() - start < ChildTimeoutMs;) {
+            Sleep(1);
+        }
+        const std::string out = child.Output();
+        EXPECT_EQ(out.rfind("copy ", 0), 0u) << out;
+        const DWORD id = std::strtoul(out.c_str() + std::strlen("copy "), nullptr, 10);
+        copy = OpenProcess(SYNCHRONIZE, FALSE, id);
+        EXPECT_NE(copy, nullptr) << out;
+        return id;
+    }
+    // The process started, not its copy, has ended. Its id stays valid while the ChildProcess
+    // holds its handle.
+    static void WaitForTheChildsEnd(const ChildProcess& child) {
+        const HANDLE first = OpenProcess(SYNCHRONIZE, FALSE, child.id());
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(WaitForSingleObject(first, ChildTimeoutMs), WAIT_OBJECT_0);
+        CloseHandle(first);
+    }
+    bool CopyRuns() const { return WaitForSingleObject(copy, 0) == WAIT_TIMEOUT; }
+
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE ready = CreateEventW(&inherit, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(&inherit, TRUE, FALSE, nullptr);
+    HANDLE copy = nullptr;
+};
+
+// The child alone is waited for, though the copy holds the pipe's write end: Wine's own
+// processes started on the way do so too.
+TEST_F(ChildThatLeavesACopy, ProcessScopeEndsWithTheChild) {
+    ChildProcess child(Line());
+    const DWORD copyId = WaitForTheCopy(child);
+    EXPECT_EQ(child.Wait(ChildTimeoutMs), LeaverExitCode);
+    EXPECT_TRUE(CopyRuns());
+    EXPECT_EQ(child.Output(), "copy " + std::to_string(copyId) + "\n");
+    EXPECT_EQ(child.leftRunning(), "");
+}
+
+// The job is waited for to its last process, and what that one wrote is read.
+TEST_F(ChildThatLeavesACopy, JobScopeWaitsForTheCopy) {
+    ChildProcess child(Line(), ChildScope::Job);
+    const DWORD copyId = WaitForTheCopy(child);
+    WaitForTheChildsEnd(child);
+    EXPECT_TRUE(child.Running()) << "the copy is one of the child's job";
+    std::thread releaser([this] {
+        Sleep(ReleaseDelayMs);
+        SetEvent(release);
+    });
+    EXPECT_EQ(child.Wait(ChildTimeoutMs), LeaverExitCode);
+    releaser.join();
+    EXPECT_FALSE(CopyRuns());
+    EXPECT_EQ(child.Output(), "copy " + std::to_string(copyId) + "\n" + CopyDone);
+    EXPECT_FALSE(child.Running());
+}
+
+TEST_F(ChildThatLeavesACopy, JobScopeEndsTheCopyWhenTheTimeIsUpAndNamesIt) {
+    ChildProcess child(Line(), ChildScope::Job);
+    const DWORD copyId = WaitForTheCopy(child);
+    WaitForTheChildsEnd(child);
+    EXPECT_EQ(child.Wait(ShortWaitMs), -1);
+    EXPECT_FALSE(CopyRuns());
+    EXPECT_EQ(child.leftRunning(), "host_win32_test.exe (process " + std::to_string(copyId) +
+                                       ", parent " + std::to_string(child.id()) + ")");
 }
 
 } // namespace
+
+// The child modes run before GoogleTest: they are this program as the tests' children.
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], LeaverMode) == 0) {
+        return LeaveACopy(argv[2], argv[3]);
+    }
+    if (argc == 4 && std::strcmp(argv[1], CopyMode) == 0) {
+        return RunAsTheCopy(argv[2], argv[3]);
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

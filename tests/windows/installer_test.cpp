@@ -5,10 +5,12 @@
 //
 // The tests set the registry values Winamp's installer would, and may make $PROGRAMFILES\Winamp,
 // in the Wine prefix that all the Windows tests share: ctest gives them a lock of their own, and
-// each test removes what it set.
-#include <windows.h>
-// after windows.h
-#include <tlhelp32.h>
+// each test removes what it set. The tests that play the installed plug-in through vishost, as
+// a player does, have "Vishost" in their suite's name: they create the plug-in's region, and
+// ctest gives them its lock too.
+#include "child_process.h"
+#include "program_folder.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,8 @@ constexpr int ExitDone = 0;
 constexpr int ExitPluginInUse = 3;
 constexpr int ExitPlayerRunning = 5;
 
-constexpr DWORD RunTimeoutMs = 60000; // an installer's run, its uninstaller's copy included
+constexpr DWORD RunTimeoutMs = 60000;   // an installer's run, its uninstaller's copy included
+constexpr DWORD VishostStartMs = 20000; // vishost's start under Wine until Init, on a busy machine
 
 const wchar_t PluginFile[] = QUORVANTIS_PLUGIN_FILE;
 const wchar_t EntryKey[] =
@@ -40,15 +44,16 @@ const wchar_t WinampUninstallKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Winamp";
 
 fs::path BinDir() {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return fs::path(std::wstring(path, n)).parent_path();
+    return fs::path(ThisProgramFolder());
 }
 fs::path SetupExe() {
     return (BinDir() / QUORVANTIS_SETUP_FROM_BIN).lexically_normal();
 }
 fs::path BuiltPlugin() {
     return BinDir() / L"Quorvantis_vis2.dll";
+}
+fs::path Vishost() {
+    return BinDir() / L"vishost.exe";
 }
 
 std::string ReadBytes(const fs::path& path) {
@@ -69,16 +74,8 @@ std::string Ansi(const std::wstring& text) {
 }
 
 // For messages: gtest prints narrow text.
-std::string Utf8(const std::wstring& text) {
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], size, nullptr, nullptr);
-    out.pop_back();
-    return out;
-}
 std::string Utf8(const fs::path& path) {
-    return Utf8(path.wstring());
+    return Utf8FromWide(path.wstring());
 }
 
 // Every file under a folder with its bytes, by path relative to it.
@@ -99,112 +96,32 @@ std::string Differences(const Snapshot& before, const Snapshot& after) {
     for (const auto& [path, bytes] : before) {
         const auto found = after.find(path);
         if (found == after.end()) {
-            out += "gone: " + Utf8(path) + "\n";
+            out += "gone: " + Utf8FromWide(path) + "\n";
         } else if (found->second != bytes) {
-            out += "changed: " + Utf8(path) + "\n";
+            out += "changed: " + Utf8FromWide(path) + "\n";
         }
     }
     for (const auto& [path, bytes] : after) {
         if (before.count(path) == 0) {
-            out += "new: " + Utf8(path) + "\n";
+            out += "new: " + Utf8FromWide(path) + "\n";
         }
     }
     return out;
 }
 
-// A process started by the test, with every process it starts in turn (the uninstaller runs on
-// as a copy of itself in the temporary folder), held in one job. Ended with the object.
-class TestProcess {
-public:
-    explicit TestProcess(std::wstring commandLine) {
-        // Wine starts its desktop process (explorer.exe) from the first program that needs it,
-        // as that program's child: this process starts it if it is not running, so that it is
-        // never one of the job's processes.
-        GetDesktopWindow();
-        job_ = CreateJobObjectW(nullptr, nullptr);
-        STARTUPINFOW si = {};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi = {};
-        if (job_ != nullptr && CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE,
-                                              CREATE_SUSPENDED, nullptr, nullptr, &si, &pi)) {
-            AssignProcessToJobObject(job_, pi.hProcess);
-            ResumeThread(pi.hThread);
-            CloseHandle(pi.hThread);
-            process_ = pi.hProcess;
-        }
-    }
-    ~TestProcess() {
-        if (job_ != nullptr) {
-            TerminateJobObject(job_, 99);
-            CloseHandle(job_);
-        }
-        if (process_ != nullptr) {
-            CloseHandle(process_);
-        }
-    }
-    TestProcess(const TestProcess&) = delete;
-    TestProcess& operator=(const TestProcess&) = delete;
-
-    bool started() const { return process_ != nullptr; }
-
-    // The first process's exit code once all of them have ended; -1 if they did not in time.
-    int WaitForAll() {
-        const DWORD start = GetTickCount();
-        for (;;) {
-            JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = {};
-            if (!QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &info,
-                                           sizeof info, nullptr) ||
-                info.ActiveProcesses == 0) {
-                break;
-            }
-            if (GetTickCount() - start > RunTimeoutMs) {
-                ADD_FAILURE() << "still running after " << RunTimeoutMs << " ms:" << Running();
-                return -1;
-            }
-            Sleep(10);
-        }
-        DWORD code = 0;
-        return GetExitCodeProcess(process_, &code) ? static_cast<int>(code) : -1;
-    }
-
-private:
-    // The names of the job's processes, for the message of a run that does not end.
-    std::string Running() const {
-        struct {
-            JOBOBJECT_BASIC_PROCESS_ID_LIST list;
-            ULONG_PTR more[63];
-        } ids = {};
-        QueryInformationJobObject(job_, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr);
-        std::string names;
-        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        PROCESSENTRY32W entry = {};
-        entry.dwSize = sizeof entry;
-        for (BOOL more = Process32FirstW(snapshot, &entry); more;
-             more = Process32NextW(snapshot, &entry)) {
-            for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
-                if (ids.list.ProcessIdList[i] == entry.th32ProcessID) {
-                    names += " " + Utf8(std::wstring(entry.szExeFile)) + " (parent " +
-                             std::to_string(entry.th32ParentProcessID) + ")";
-                }
-            }
-        }
-        CloseHandle(snapshot);
-        return names;
-    }
-
-    HANDLE job_ = nullptr;
-    HANDLE process_ = nullptr;
-};
-
+// A process started by the test, run until it and every process it starts in turn have ended
+// (the uninstaller runs on as a copy of itself in the temporary folder); its exit code.
 int RunToTheEnd(const std::wstring& commandLine) {
-    TestProcess process(commandLine);
-    EXPECT_TRUE(process.started()) << "could not start: " << Utf8(commandLine);
-    return process.started() ? process.WaitForAll() : -1;
+    ChildProcess process(commandLine, ChildScope::Job);
+    EXPECT_TRUE(process.started()) << Utf8FromWide(commandLine) << ": " << process.startError();
+    const int code = process.Wait(RunTimeoutMs);
+    EXPECT_EQ(process.leftRunning(), "") << "still running after " << RunTimeoutMs << " ms";
+    return code;
 }
 
 // The installer, silent; /D= takes the rest of the line, spaces included, unquoted.
 int RunSetup(const fs::path& folder = {}) {
-    std::wstring line = L"\"" + SetupExe().wstring() + L"\" /S";
+    std::wstring line = CommandLine({SetupExe().wstring(), L"/S"});
     if (!folder.empty()) {
         line += L" /D=" + folder.wstring();
     }
@@ -336,7 +253,7 @@ protected:
             ADD_FAILURE() << "no uninstall entry";
             return -1;
         }
-        EXPECT_EQ(Utf8(*quiet), Utf8(*plain + L" /S"));
+        EXPECT_EQ(Utf8FromWide(*quiet), Utf8FromWide(*plain + L" /S"));
         return RunToTheEnd(*quiet);
     }
 
@@ -344,8 +261,9 @@ protected:
     // left, and the entry names that folder.
     void ExpectInstalledIn(const fs::path& dir) {
         EXPECT_TRUE(ReadBytes(dir / PluginFile) == plugin_) << Utf8(dir / PluginFile);
-        EXPECT_EQ(Utf8(RegString(HKEY_LOCAL_MACHINE, EntryKey, L"InstallLocation").value_or(L"")),
-                  Utf8(dir));
+        EXPECT_EQ(
+            Utf8FromWide(RegString(HKEY_LOCAL_MACHINE, EntryKey, L"InstallLocation").value_or(L"")),
+            Utf8(dir));
         EXPECT_TRUE(fs::exists(RegisteredUninstaller()));
         EXPECT_EQ(Utf8(RegisteredUninstaller().parent_path()), Utf8(dir));
         for (const auto& entry : fs::directory_iterator(dir)) {
@@ -476,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(Installer, PutsThePlugin, testing::ValuesIn(PlaceCases)
                              return std::string(info.param.name);
                          });
 
-// ---- over an earlier install, and while the plug-in is loaded ------------------------------
+// ---- over an earlier install --------------------------------------------------------------
 
 // The plug-in of an earlier version: the built DLL with bytes after its image, which Windows
 // ignores, so that it still loads and its content differs.
@@ -497,31 +415,11 @@ TEST_F(InstallerTest, ReplacesAnEarlierInstallAndKeepsTheFirstRecordOfTheSetting
     EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
 }
 
-TEST_F(InstallerTest, LeavesAPluginInUseWholeAndFails) {
-    const fs::path player = MakePlayer(root_ / L"Winamp");
-    const fs::path installed = player / L"Plugins" / PluginFile;
-    const std::string earlier = EarlierPlugin(plugin_);
-    WriteBytes(installed, earlier);
-    // This test's process holds the plug-in as the player does while it plays.
-    HMODULE held = LoadLibraryW(installed.c_str());
-    ASSERT_NE(held, nullptr);
-    const Snapshot before = TakeSnapshot(player);
-
-    EXPECT_EQ(RunSetup(player), ExitPluginInUse);
-    // The old file whole, no temporary file left, the settings untouched.
-    EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
-
-    FreeLibrary(held);
-    ASSERT_EQ(RunSetup(player), ExitDone);
-    ExpectInstalledIn(player / L"Plugins");
-}
-
 // ---- the player running --------------------------------------------------------------------
 
 TEST_F(InstallerTest, WithThePlayerRunningInstallsAndLeavesItsSettings) {
     const fs::path player = MakePlayer(root_ / L"Winamp");
-    TestProcess winamp(L"\"" + (player / L"Winamp.exe").wstring() + L"\"");
+    ChildProcess winamp(CommandLine({(player / L"Winamp.exe").wstring()}));
     ASSERT_TRUE(winamp.started());
 
     EXPECT_EQ(RunSetup(player), ExitPlayerRunning);
@@ -591,33 +489,144 @@ TEST_F(InstallerTest, UninstallRemovesTheFolderItMade) {
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
 }
 
-TEST_F(InstallerTest, UninstallWhileThePluginIsLoadedChangesNothing) {
-    const fs::path player = MakePlayer(root_ / L"Winamp");
-    ASSERT_EQ(RunSetup(player), ExitDone);
-    const Snapshot installed = TakeSnapshot(player);
-    HMODULE held = LoadLibraryW((player / L"Plugins" / PluginFile).c_str());
-    ASSERT_NE(held, nullptr);
-
-    UninstallThroughEntry(); // its exit code stays with the copy the entry's uninstaller starts
-    EXPECT_EQ(Differences(installed, TakeSnapshot(player)), "");
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
-
-    FreeLibrary(held);
-    ASSERT_EQ(UninstallThroughEntry(), ExitDone);
-    EXPECT_FALSE(fs::exists(player / L"Plugins" / PluginFile));
-    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
-}
-
 TEST_F(InstallerTest, UninstallWithThePlayerRunningRemovesThePluginAndLeavesItsSettings) {
     const fs::path player = MakePlayer(root_ / L"Winamp");
     ASSERT_EQ(RunSetup(player), ExitDone);
-    TestProcess winamp(L"\"" + (player / L"Winamp.exe").wstring() + L"\"");
+    ChildProcess winamp(CommandLine({(player / L"Winamp.exe").wstring()}));
     ASSERT_TRUE(winamp.started());
 
     UninstallThroughEntry();
     EXPECT_FALSE(fs::exists(player / L"Plugins" / PluginFile));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
     EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIniChosen);
+}
+
+// ---- a player with the plug-in: vishost, from the folder it was installed to ---------------
+
+// vishost as a player: plug-in 1 of the folder's list (the only one there that loads), module 0.
+std::wstring PlayFromFolder(const fs::path& folder, const wchar_t* seconds) {
+    return CommandLine({Vishost().wstring(), L"--plugins", folder.wstring(), L"--pick", L"1",
+                        L"--seconds", seconds});
+}
+
+// Until the plug-in runs in vishost (its Init has returned 0): from then on the DLL is loaded,
+// as in a player that plays. False if vishost ended or gave up first.
+bool WaitUntilPlaying(ChildProcess& vishost) {
+    EXPECT_TRUE(vishost.started()) << vishost.startError();
+    for (DWORD start = GetTickCount(); vishost.Running() && GetTickCount() - start < VishostStartMs;
+         Sleep(5)) {
+        if (vishost.Output().find("Init returned 0\n") != std::string::npos) {
+            return true;
+        }
+    }
+    ADD_FAILURE() << "vishost is not playing the plug-in:\n" << vishost.Output();
+    return false;
+}
+
+// The player's Plugins folder holds, besides ours, a visualization plug-in that vishost cannot
+// load (MakePlayer's vis_milk2.dll is a few bytes): it is listed as skipped, so ours is number 1.
+std::string ListOf(const fs::path& plugins) {
+    return "Visualization plug-ins in " + Utf8(plugins) +
+           ":\n"
+           "  -  vis_milk2.dll: skipped: cannot load: Windows error (...)\n"
+           "  1  vis_quorvantis2.dll: \"Quorvantis vis-plugin for WinAmp2\"\n"
+           "       1:0 \"Spectrum/Wave Analyzer\"\n";
+}
+// The load failure as the system words it, left out.
+std::string WithoutSystemWords(const std::string& list) {
+    static const std::regex systemWords("(cannot load: Windows error) [0-9]+ \\([^\\n]*\\)");
+    return std::regex_replace(list, systemWords, "$1 (...)");
+}
+
+struct PlayerCase {
+    const char* name;
+    const wchar_t* folder; // the player's, under the test's root
+};
+
+const PlayerCase PlayerCases[] = {
+    {"Winamp", L"Winamp"},
+    {"CyrillicFolderWithSpaces", L"Музыка и видео\\Мой Winamp"},
+};
+
+class VishostAfterInstall : public InstallerTest, public testing::WithParamInterface<PlayerCase> {};
+
+// As a user goes: install silently, then the player lists the plug-in among its visualization
+// plug-ins and plays it.
+TEST_P(VishostAfterInstall, ListsAndPlaysTheInstalledPlugin) {
+    const fs::path player = MakePlayer(root_ / GetParam().folder);
+    ASSERT_EQ(RunSetup(player), ExitDone);
+    const fs::path plugins = player / L"Plugins";
+
+    ChildProcess list(CommandLine({Vishost().wstring(), L"--plugins", plugins.wstring()}));
+    ASSERT_EQ(list.Wait(RunTimeoutMs), 0) << list.Output();
+    EXPECT_EQ(WithoutSystemWords(list.Output()), ListOf(plugins));
+
+    ChildProcess play(PlayFromFolder(plugins, L"0.5"));
+    ASSERT_EQ(play.Wait(RunTimeoutMs), 0) << play.Output();
+    const std::string out = play.Output();
+    EXPECT_EQ(out.rfind("Picked 1:0 of " + Utf8(plugins) + ": vis_quorvantis2.dll\n", 0), 0u)
+        << out;
+    EXPECT_NE(out.find("Header: version 0x101, \"Quorvantis vis-plugin for WinAmp2\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Init returned 0\n"), std::string::npos) << out;
+    const std::smatch frames = [&out] {
+        std::smatch m;
+        std::regex_search(out, m, std::regex("Frames rendered: ([0-9]+)\n"));
+        return m;
+    }();
+    ASSERT_FALSE(frames.empty()) << out;
+    EXPECT_GT(std::stol(frames[1]), 0) << out;
+    EXPECT_NE(out.find("Unloaded " + Utf8(plugins / PluginFile) + "\n"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, VishostAfterInstall, testing::ValuesIn(PlayerCases),
+                         [](const testing::TestParamInfo<PlayerCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The plug-in in use: vishost plays it from the player's folder while the installer or the
+// uninstaller runs, and is ended by the test afterwards.
+using InstallerWhileVishostPlays = InstallerTest;
+
+// Longer than an installer's or an uninstaller's run: the plug-in stays loaded throughout.
+const wchar_t HoldSeconds[] = L"10";
+
+TEST_F(InstallerWhileVishostPlays, InstallLeavesThePluginInUseWholeAndFails) {
+    const fs::path player = MakePlayer(root_ / L"Winamp");
+    const fs::path installed = player / L"Plugins" / PluginFile;
+    WriteBytes(installed, EarlierPlugin(plugin_));
+    const Snapshot before = TakeSnapshot(player);
+    {
+        ChildProcess vishost(PlayFromFolder(player / L"Plugins", HoldSeconds));
+        ASSERT_TRUE(WaitUntilPlaying(vishost));
+
+        EXPECT_EQ(RunSetup(player), ExitPluginInUse);
+        EXPECT_TRUE(vishost.Running()) << "the plug-in was not in use throughout";
+        // The old file whole, no temporary file left, the settings untouched.
+        EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
+    }
+    ASSERT_EQ(RunSetup(player), ExitDone);
+    ExpectInstalledIn(player / L"Plugins");
+}
+
+TEST_F(InstallerWhileVishostPlays, UninstallChangesNothing) {
+    const fs::path player = MakePlayer(root_ / L"Winamp");
+    ASSERT_EQ(RunSetup(player), ExitDone);
+    const Snapshot installed = TakeSnapshot(player);
+    {
+        ChildProcess vishost(PlayFromFolder(player / L"Plugins", HoldSeconds));
+        ASSERT_TRUE(WaitUntilPlaying(vishost));
+
+        UninstallThroughEntry(); // its exit code stays with the copy the entry's uninstaller starts
+        EXPECT_TRUE(vishost.Running()) << "the plug-in was not in use throughout";
+        EXPECT_EQ(Differences(installed, TakeSnapshot(player)), "");
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
+    }
+    ASSERT_EQ(UninstallThroughEntry(), ExitDone);
+    EXPECT_FALSE(fs::exists(player / L"Plugins" / PluginFile));
+    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
 }
 
 } // namespace
