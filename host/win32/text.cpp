@@ -34,6 +34,10 @@ std::string Utf8FromWide(std::wstring_view wide) {
     return Narrow(CP_UTF8, wide);
 }
 
+std::string AnsiFromWide(std::wstring_view wide) {
+    return Narrow(CP_ACP, wide);
+}
+
 std::string Utf8FromAnsi(const char* ansi) {
     if (ansi == nullptr || *ansi == '\0') {
         return {};

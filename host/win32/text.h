@@ -11,6 +11,8 @@ std::wstring WideFromUtf8(std::string_view utf8);
 std::string Utf8FromWide(std::wstring_view wide);
 // Text in the ANSI code page, as a plug-in's descriptions are written, as UTF-8; "" for NULL.
 std::string Utf8FromAnsi(const char* ansi);
+// The other way: UTF-16 in the ANSI code page, as the player's winamp.ini holds its paths.
+std::string AnsiFromWide(std::wstring_view wide);
 
 // One line for a Win32 error code: "Windows error 2 (The system cannot find the file
 // specified.)", the text as the system words it.

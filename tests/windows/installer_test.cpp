@@ -64,15 +64,6 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }
-// winamp.ini holds its paths in the system's ANSI code page.
-std::string Ansi(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &out[0], size, nullptr, nullptr);
-    out.pop_back();
-    return out;
-}
-
 // For messages: gtest prints narrow text.
 std::string Utf8(const fs::path& path) {
     return Utf8FromWide(path.wstring());
@@ -372,7 +363,7 @@ TEST_P(PutsThePlugin, WherePlayerLooks) {
     const fs::path player = root_ / L"Winamp";
     std::string ini = "[Winamp]\r\nskin=Big Bento\r\n";
     if (c.visDir != nullptr) {
-        ini += "VisDir=" + Ansi((player / c.visDir).wstring()) + "\r\n";
+        ini += "VisDir=" + AnsiFromWide((player / c.visDir).wstring()) + "\r\n";
     }
     MakePlayer(player, ini);
     if (c.visDir != nullptr && c.visDirExists) {

@@ -5,6 +5,7 @@
 #include "plugin_harness.h"
 #include "text.h"
 #include "vishost_watch.h"
+#include "wav_test_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,34 +83,14 @@ bool WriteFileBytes(const std::wstring& path, const std::vector<std::uint8_t>& b
     return CloseHandle(file) && ok;
 }
 
-void Put16(std::vector<std::uint8_t>& b, unsigned v) {
-    b.push_back(v & 0xFF);
-    b.push_back((v >> 8) & 0xFF);
-}
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-
 // A 16-bit mono PCM file: the 44-byte canonical header, then the samples.
 std::vector<std::uint8_t> MonoWav(const std::vector<std::int16_t>& samples) {
-    std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F'};
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(2 * samples.size());
-    Put32(b, 36 + dataBytes);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(b, 16);
-    Put16(b, 1); // PCM
-    Put16(b, 1); // mono
-    Put32(b, ToneRate);
-    Put32(b, 2 * ToneRate);
-    Put16(b, 2);
-    Put16(b, 16);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    Put32(b, dataBytes);
-    for (std::int16_t s : samples) {
-        Put16(b, static_cast<std::uint16_t>(s));
+    wavtest::Bytes data;
+    for (std::int16_t sample : samples) {
+        wavtest::Put16(data, static_cast<std::uint16_t>(sample));
     }
-    return b;
+    return wavtest::Riff({wavtest::Chunk("fmt ", wavtest::FmtBody({1, 1, ToneRate, 16})),
+                          wavtest::Chunk("data", data)});
 }
 
 // A pure tone of `frames` samples at `hz`.
@@ -340,12 +321,11 @@ const BadWavCase BadWavCases[] = {
      {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'a', 'v', 'e', ' ', 'f', 'i', 'l', 'e'},
      "not a RIFF/WAVE file\n"},
     {"HeaderOnly", {'R', 'I', 'F', 'F', 100, 0, 0, 0, 'W', 'A', 'V', 'E'}, "no fmt chunk\n"},
-    // A-law, mono, 8 kHz, with an empty data chunk: a format vishost names and says how to
-    // convert.
+    // A-law, mono, 8 kHz, one sample (0xD5, A-law's silence): a format vishost names and says
+    // how to convert.
     {"ALaw",
-     {'R', 'I', 'F', 'F', 36, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
-      ' ', 16,  0,   0,   0,  6, 0,   1,   0,   0x40, 0x1F, 0,   0,   0x40, 0x1F,
-      0,   0,   1,   0,   8,  0, 'd', 'a', 't', 'a',  0,    0,   0,   0},
+     wavtest::Riff({wavtest::Chunk("fmt ", wavtest::FmtBody({6, 1, 8000, 8})),
+                    wavtest::Chunk("data", {0xD5})}),
      "not playable: A-law (format tag 0x0006); convert it with: sox in.wav -b 16 out.wav\n"},
 };
 
