@@ -2,6 +2,7 @@
 // entries can be worked out by hand, and the built-in signal checked to give every band
 // something to show.
 #include "band_reduction.h"
+#include "fft.h"
 #include "spectrum.h"
 #include "test_signal.h"
 
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -247,6 +250,61 @@ TEST(DecoderSpectrum, OverlapsThePreviousBlockAndKeepsTheChannelsApart) {
     EXPECT_TRUE(AllZero(f[1]));
     a.Frame(nullptr, 0, f);
     EXPECT_TRUE(AllZero(f[0]));
+}
+
+// ---- The FFTs, against a plain DFT on random input
+
+std::vector<fft::Complex> PlainDft(const std::vector<fft::Complex>& x) {
+    const std::size_t n = x.size();
+    std::vector<fft::Complex> out(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t j = 0; j < n; ++j) {
+            out[k] += x[j] * std::polar(1.0, -2.0 * Pi * static_cast<double>(k * j % n) / n);
+        }
+    }
+    return out;
+}
+
+std::vector<double> RandomValues(std::uint32_t seed, std::size_t count) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::vector<double> v(count);
+    for (double& x : v) {
+        x = value(rng);
+    }
+    return v;
+}
+
+// Values of up to 1 summed over at most 1152 points: the transform's rounding stays far below.
+constexpr double FftTolerance = 1e-9;
+
+TEST(Fft, Radix2MatchesAPlainDft) {
+    constexpr std::size_t N = Winamp5Spectrum::FftSize;
+    const std::vector<double> re = RandomValues(4, N), im = RandomValues(5, N);
+    std::vector<fft::Complex> x(N);
+    for (std::size_t n = 0; n < N; ++n) {
+        x[n] = {re[n], im[n]};
+    }
+    const std::vector<fft::Complex> expected = PlainDft(x);
+    const fft::Radix2<N> transform;
+    transform(x.data());
+    for (std::size_t k = 0; k < N; ++k) {
+        ASSERT_NEAR(std::abs(x[k] - expected[k]), 0.0, FftTolerance) << "bin " << k;
+    }
+}
+
+TEST(Fft, MixedRadixMatchesAPlainDft) {
+    constexpr std::size_t P = 128, Q = 9; // the decoder's 1152 points
+    const std::vector<double> x = RandomValues(6, P * Q);
+    const std::vector<fft::Complex> expected = PlainDft({x.begin(), x.end()});
+    const fft::MixedReal<P, Q> transform;
+    double in[P * Q];
+    fft::Complex rows[Q][P];
+    std::copy(x.begin(), x.end(), in);
+    transform(in, rows);
+    for (std::size_t k = 0; k < P * Q; ++k) {
+        ASSERT_NEAR(std::abs(rows[k % Q][k / Q] - expected[k]), 0.0, FftTolerance) << "bin " << k;
+    }
 }
 
 // ---- Entry frequencies
