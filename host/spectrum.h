@@ -21,26 +21,24 @@ enum class SpectrumKind {
     Decoder, // 1152-point FFT of the full samples, one entry per bin
 };
 
-// Winamp 5.x's spectrum, one frame per call. For each channel:
+// Winamp 5.x's spectrum, one frame per call. Each call stands alone, as the player computes
+// each decoded block afresh: nothing is kept from one call to the next. For each channel:
 //   - the first FftSize samples (missing ones are silence), most significant byte only
 //     (-128..127),
-//   - the DC filter y = x - x1 + 0.99 * y1, its memory carried from call to call,
-//   - a Hann window and a FftSize-point FFT; m_k = |X_k| / 16, held at 255,
-//   - entry 2k = (m_k + m_(k-1)) / 2 with m_(-1) taken as m_0, entry 2k+1 = m_k, k = 0..255,
+//   - the DC filter y = x - x1 + 0.99 * y1 with x1 and y1 at 0 at the block's start, so that a
+//     constant offset leaves its step in the low entries of every frame,
+//   - a periodic Hann window and an unscaled FftSize-point FFT; m_k = |X_k| / 16, held at 255,
+//   - entry 2k = round((m_k + m_(k-1)) / 2) with m_(-1) = 0, entry 2k+1 = round(m_k),
+//     k = 0..255, rounded to nearest (halves up),
 //   - entries 512..575: entry 511 halved, then halved again, and so on.
+// A sine of amplitude A at a bin gives |X| = (A / 256) * FftSize / 4, so m = A / 32: 255 from
+// about -12 dBFS up; a constant offset of 8192 gives entries 0..7 as 30 59 47 35 22 9 6 3.
 class Winamp5Spectrum {
 public:
     static constexpr std::size_t FftSize = 512; // samples it reads of each block
 
     // `pairs`: `available` interleaved stereo pairs (may be null when `available` is 0).
-    void Frame(const std::int16_t* pairs, std::size_t available, SpectrumFrame& out);
-
-private:
-    struct DcFilter {
-        double x1 = 0.0; // last input
-        double y1 = 0.0; // last output
-    };
-    DcFilter dc_[SpectrumChannels];
+    static void Frame(const std::int16_t* pairs, std::size_t available, SpectrumFrame& out);
 };
 
 // The decoder's spectrum: one frame per decoded block of BlockFrames samples. For each channel:
@@ -65,9 +63,9 @@ private:
 // The frequency that spectrum entry `entry` stands for at `sampleRate` frames a second: that
 // of a sine which peaks there.
 //   Winamp5: entry 2k+1 is FFT bin k (k * rate / 512 Hz) and entry 2k the mean of bins k-1 and
-//            k, so entry e >= 1 stands for (e - 1) * rate / 1024 and entry 0 (bin 0 again) for
-//            0 Hz: about 43 Hz a step at 44.1 kHz (half a bin), entry 511 just below half the
-//            rate.
+//            k, so entry e >= 1 stands for (e - 1) * rate / 1024 and entry 0 (half of bin 0,
+//            with nothing below it) for 0 Hz: about 43 Hz a step at 44.1 kHz (half a bin),
+//            entry 511 just below half the rate.
 //   Decoder: entry i is FFT bin i+1, (i + 1) * rate / 1152 (about 38.3 Hz an entry).
 constexpr double EntryHz(SpectrumKind kind, std::size_t entry, double sampleRate) {
     if (kind == SpectrumKind::Decoder) {

@@ -12,18 +12,11 @@ namespace {
 // its decoding thread sends a burst while its output buffer fills.
 constexpr double BurstWindowMs = 60.0;
 
-std::variant<Winamp5Spectrum, DecoderSpectrum> Analyzer(SpectrumKind kind) {
-    if (kind == SpectrumKind::Decoder) {
-        return DecoderSpectrum();
-    }
-    return Winamp5Spectrum();
-}
-
 } // namespace
 
 Player::Player(winampVisModule* module, AudioSource& sound, std::uint64_t endFrame,
                SpectrumKind kind)
-    : module_(module), sound_(sound), endFrame_(endFrame), analyzer_(Analyzer(kind)) {}
+    : module_(module), sound_(sound), endFrame_(endFrame), kind_(kind) {}
 
 void Player::Start() {
     startMs_ = ClockMs();
@@ -65,8 +58,11 @@ Player::Step Player::RenderBlock(std::uint64_t position) {
         static_cast<std::size_t>(std::min<std::uint64_t>(SpectrumWidth, endFrame_ - position));
     const std::size_t got = sound_.ReadStereo16(position, wanted, block_);
     std::fill(block_ + got * SpectrumChannels, std::end(block_), 0); // past the end: silence
-    std::visit([&](auto& analyzer) { analyzer.Frame(block_, got, module_->spectrumData); },
-               analyzer_);
+    if (kind_ == SpectrumKind::Decoder) {
+        decoder_.Frame(block_, got, module_->spectrumData);
+    } else {
+        Winamp5Spectrum::Frame(block_, got, module_->spectrumData);
+    }
     // The waveform is the samples' high byte, as the player gives it.
     for (std::size_t c = 0; c < SpectrumChannels; ++c) {
         for (std::size_t n = 0; n < SpectrumWidth; ++n) {

@@ -9,7 +9,6 @@
 #include "wa2Vis2Unit.h"
 
 #include <cstdint>
-#include <variant>
 
 class Player {
 public:
@@ -49,7 +48,8 @@ private:
     winampVisModule* module_;
     AudioSource& sound_;
     std::uint64_t endFrame_;
-    std::variant<Winamp5Spectrum, DecoderSpectrum> analyzer_;
+    SpectrumKind kind_;
+    DecoderSpectrum decoder_; // the decoder's overlap; Winamp 5.x's spectrum keeps nothing
     // The block being rendered, as interleaved pairs: channel 0, channel 1.
     std::int16_t block_[SpectrumWidth * SpectrumChannels];
     std::uint64_t fedFrames_ = 0; // the frames RenderNextBlock has fed

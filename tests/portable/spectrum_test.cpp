@@ -1,6 +1,7 @@
 // The player's spectrum as Winamp 5.x and the decoder compute it, checked on signals whose
-// entries can be worked out by hand, and the built-in signal checked to give every band
-// something to show.
+// entries can be worked out by hand and, entry for entry, against an independent model of
+// Winamp 5.x's computation; the FFTs against a plain DFT; and the built-in signal checked to
+// give every band something to show.
 #include "band_reduction.h"
 #include "fft.h"
 #include "spectrum.h"
@@ -9,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,28 +43,131 @@ bool AllZero(const std::uint8_t* entries) {
 // ---- Winamp 5.x
 
 constexpr std::size_t W5 = Winamp5Spectrum::FftSize;
-constexpr std::size_t ThreeBlocks = 3 * W5;
 
-// Runs contiguous blocks of 512 frames through one analyzer, so that its DC filter's start-up
-// has died away, and leaves the last block's entries in `f`.
-void Settled(const std::vector<std::int16_t>& pairs, SpectrumFrame& f) {
-    Winamp5Spectrum a;
-    for (std::size_t at = 0; at + W5 <= pairs.size() / 2; at += W5) {
-        a.Frame(pairs.data() + 2 * at, W5, f);
+std::vector<std::int16_t> ConstantPairs(std::int16_t value, std::size_t frames) {
+    return std::vector<std::int16_t>(2 * frames, value);
+}
+
+// Any 16-bit values, the two channels apart; the same every run.
+std::vector<std::int16_t> RandomPairs(std::uint32_t seed, std::size_t frames) {
+    std::mt19937 rng(seed);
+    std::vector<std::int16_t> s(2 * frames);
+    for (std::int16_t& v : s) {
+        v = static_cast<std::int16_t>(static_cast<std::uint16_t>(rng()));
+    }
+    return s;
+}
+
+void Winamp5(const std::vector<std::int16_t>& pairs, SpectrumFrame& f) {
+    Winamp5Spectrum::Frame(pairs.data(), pairs.size() / 2, f);
+}
+
+// Winamp 5.x's spectrum as the player's published source computes it, written from that
+// description alone, with a plain DFT and nothing of host/spectrum.cpp. Per channel: the
+// first 512 samples, their high bytes (floor(s / 256)); y = x - x1 + 0.99 * y1 from x1 = y1 =
+// 0; the window 0.5 (1 - cos(2 pi n / 512)); m_k = |sum_n y_n w_n e^(-2 pi i k n / 512)| / 16,
+// held at 255; entry 2k the rounded mean of m_k and m_(k-1) (m_(-1) = 0), entry 2k+1 m_k
+// rounded; entries 512..575 each half the one before.
+using ModelEntries = std::array<std::array<int, SpectrumWidth>, SpectrumChannels>;
+
+ModelEntries PlayerSpectrum(const std::vector<std::int16_t>& pairs) {
+    constexpr std::size_t N = 512;
+    static const std::vector<std::complex<double>> turns = [] {
+        std::vector<std::complex<double>> t(N);
+        for (std::size_t j = 0; j < N; ++j) {
+            t[j] = std::polar(1.0, -2.0 * Pi * static_cast<double>(j) / N);
+        }
+        return t;
+    }();
+    const auto nearest = [](double v) { return static_cast<int>(std::floor(v + 0.5)); };
+    const std::size_t frames = pairs.size() / 2;
+    ModelEntries out{};
+    for (std::size_t c = 0; c < SpectrumChannels; ++c) {
+        std::vector<double> y(N);
+        double x1 = 0.0, y1 = 0.0;
+        for (std::size_t n = 0; n < N; ++n) {
+            const double x = n < frames ? std::floor(pairs[2 * n + c] / 256.0) : 0.0;
+            y1 = x - x1 + 0.99 * y1;
+            x1 = x;
+            y[n] = y1 * 0.5 * (1.0 - std::cos(2.0 * Pi * static_cast<double>(n) / N));
+        }
+        std::vector<double> m(N / 2);
+        for (std::size_t k = 0; k < N / 2; ++k) {
+            std::complex<double> sum = 0.0;
+            for (std::size_t n = 0; n < N; ++n) {
+                sum += y[n] * turns[k * n % N];
+            }
+            m[k] = std::min(std::abs(sum) / 16.0, 255.0);
+        }
+        for (std::size_t k = 0; k < N / 2; ++k) {
+            out[c][2 * k] = nearest((m[k] + (k == 0 ? 0.0 : m[k - 1])) / 2.0);
+            out[c][2 * k + 1] = nearest(m[k]);
+        }
+        for (std::size_t e = N; e < SpectrumWidth; ++e) {
+            out[c][e] = out[c][e - 1] / 2;
+        }
+    }
+    return out;
+}
+
+struct SignalCase {
+    const char* name;
+    std::vector<std::int16_t> (*pairs)();
+};
+
+// Failures name the case, not its bytes.
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Winamp5AgainstModel : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(Winamp5AgainstModel, EveryEntryAsThePlayerComputesIt) {
+    const std::vector<std::int16_t> pairs = GetParam().pairs();
+    SpectrumFrame f;
+    Winamp5(pairs, f);
+    const ModelEntries expected = PlayerSpectrum(pairs);
+    for (std::size_t c = 0; c < SpectrumChannels; ++c) {
+        for (std::size_t e = 0; e < SpectrumWidth; ++e) {
+            ASSERT_EQ(f[c][e], expected[c][e]) << "channel " << c << ", entry " << e;
+        }
     }
 }
+
+// Amplitudes: 2048 is a high byte of 8 (-24 dBFS), 8192 one of 32 (-12 dBFS, held at 255 at
+// its bin), 32767 full scale.
+const SignalCase SignalCases[] = {
+    {"Silence", [] { return ConstantPairs(0, W5); }},
+    {"ConstantOffset8192", [] { return ConstantPairs(8192, W5); }},
+    {"OffsetOfMinus1IsAHighByteOfMinus1", [] { return ConstantPairs(-1, W5); }},
+    {"ToneAtBin1", [] { return SinePairs(1, W5, 8192, W5); }},
+    {"ToneAtBin39", [] { return SinePairs(39, W5, 2048, W5); }},
+    {"ToneBetweenBins39And40", [] { return SinePairs(39.5, W5, 2048, W5); }},
+    {"ToneAtBin39AtMinus12dBFS", [] { return SinePairs(39, W5, 8192, W5); }},
+    {"ToneAtBin255", [] { return SinePairs(255, W5, 2048, W5); }},
+    {"Tone3000HzAt48kHz", [] { return SinePairs(3000, 48000, 8192, SpectrumWidth); }},
+    {"FullScaleTone", [] { return SinePairs(39, W5, 32767, W5); }},
+    {"ToneOnTheLeftOnly", [] { return SinePairs(20, W5, 8192, W5, true); }},
+    {"RandomBlockOf576", [] { return RandomPairs(1, SpectrumWidth); }},
+    {"ShortBlockOf100", [] { return RandomPairs(2, 100); }},
+    {"NoSamples", [] { return std::vector<std::int16_t>(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, Winamp5AgainstModel, testing::ValuesIn(SignalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Amplitude 2048 keeps a high byte of 8: the Hann window's coherent gain 1/2 and the real sine's
 // half share give |X_k| = 8 * 512 / 4 = 1024, /16 = 64. The neighbours k +- 1 get half of it.
 constexpr double Moderate = 2048.0;
 constexpr int PeakEntry = 64;
 constexpr int NeighbourEntry = 32;
-constexpr int Tolerance = 4; // the high byte's rounding and the DC filter's slope
+constexpr int Tolerance = 2; // the high byte's rounding down and the DC filter's slope
 
 struct BinCase {
     const char* name;
     std::size_t bin; // FFT bin k of 512
-    double hz;       // by hand: k * 44100 / 512
+    double rate;
+    double hz; // by hand: k * rate / 512
 };
 
 class Winamp5Bin : public testing::TestWithParam<BinCase> {};
@@ -69,13 +175,14 @@ class Winamp5Bin : public testing::TestWithParam<BinCase> {};
 // A sine at bin k peaks at entry 2k+1 (|X_k|), and that is the entry EntryHz names for its
 // frequency.
 TEST_P(Winamp5Bin, ASineAtABinPeaksAtItsEntry) {
-    const std::size_t k = GetParam().bin;
+    const BinCase& c = GetParam();
+    const std::size_t k = c.bin;
     SpectrumFrame f;
-    Settled(SinePairs(static_cast<double>(k), W5, Moderate, ThreeBlocks), f);
+    Winamp5(SinePairs(c.hz, static_cast<std::size_t>(c.rate), Moderate, W5), f);
     const std::uint8_t* e = f[0];
     const std::size_t peak = std::max_element(e, e + SpectrumWidth) - e;
     EXPECT_EQ(peak, 2 * k + 1);
-    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Winamp5, peak, 44100), GetParam().hz);
+    EXPECT_DOUBLE_EQ(EntryHz(SpectrumKind::Winamp5, peak, c.rate), c.hz);
     EXPECT_NEAR(e[2 * k + 1], PeakEntry, Tolerance);
     EXPECT_NEAR(e[2 * k - 1], NeighbourEntry, Tolerance);                   // m_(k-1)
     EXPECT_NEAR(e[2 * k], (PeakEntry + NeighbourEntry) / 2, Tolerance);     // (m_k + m_(k-1)) / 2
@@ -86,11 +193,11 @@ TEST_P(Winamp5Bin, ASineAtABinPeaksAtItsEntry) {
     EXPECT_TRUE(std::equal(f[0], f[0] + SpectrumWidth, f[1]));
 }
 
+// A 3 kHz tone at 48 kHz is bin 3000 * 512 / 48000 = 32, entry 65.
 const BinCase BinCases[] = {
-    {"Bin5At431Hz", 5, 430.6640625},
-    {"Bin39At3359Hz", 39, 3359.1796875},
-    {"Bin100At8613Hz", 100, 8613.28125},
-    {"Bin200At17227Hz", 200, 17226.5625},
+    {"Bin5At431Hz", 5, 44100, 430.6640625},     {"Bin39At3359Hz", 39, 44100, 3359.1796875},
+    {"Bin100At8613Hz", 100, 44100, 8613.28125}, {"Bin200At17227Hz", 200, 44100, 17226.5625},
+    {"Bin32At3000HzAt48kHz", 32, 48000, 3000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bins, Winamp5Bin, testing::ValuesIn(BinCases),
@@ -98,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Bins, Winamp5Bin, testing::ValuesIn(BinCases),
 
 TEST(Winamp5Spectrum, SilenceGivesZeros) {
     SpectrumFrame f;
-    Settled(std::vector<std::int16_t>(2 * ThreeBlocks, 0), f);
+    Winamp5(ConstantPairs(0, W5), f);
     EXPECT_TRUE(AllZero(f[0]) && AllZero(f[1]));
 }
 
@@ -106,7 +213,7 @@ TEST(Winamp5Spectrum, SilenceGivesZeros) {
 TEST(Winamp5Spectrum, AFullScaleSineSaturates) {
     const std::size_t k = 39;
     SpectrumFrame f;
-    Settled(SinePairs(k, W5, 32767.0, ThreeBlocks), f);
+    Winamp5(SinePairs(k, W5, 32767.0, W5), f);
     EXPECT_EQ(f[0][2 * k + 1], 255);
     EXPECT_EQ(f[0][2 * k], 255);     // both of its halves are held at 255
     EXPECT_EQ(f[0][2 * k - 1], 255); // the neighbour's 508 too
@@ -115,7 +222,7 @@ TEST(Winamp5Spectrum, AFullScaleSineSaturates) {
 // Entries 512..575 are no data: the last real entry halved again and again.
 TEST(Winamp5Spectrum, EntriesPast511HalveTheLastOne) {
     SpectrumFrame f;
-    Settled(SinePairs(255, W5, Moderate, ThreeBlocks), f);
+    Winamp5(SinePairs(255, W5, Moderate, W5), f);
     const std::uint8_t* e = f[0];
     ASSERT_NEAR(e[511], PeakEntry, Tolerance);
     for (std::size_t i = 512; i < SpectrumWidth; ++i) {
@@ -124,39 +231,60 @@ TEST(Winamp5Spectrum, EntriesPast511HalveTheLastOne) {
     EXPECT_EQ(e[575], 0);
 }
 
-// Samples below the high byte's step vanish: 255 and -256 are high bytes 0 and -1, and the DC
-// filter removes any constant; only the first block sees the filter's start-up.
-TEST(Winamp5Spectrum, AConstantOffsetIsFilteredOut) {
+// The DC filter starts from rest in every block, so a constant offset is a step it lets
+// through: 8192 is a high byte of 32, y_n = 32 * 0.99^n, and the window and the transform make
+// m_0..m_3 = 59.2, 35.4, 9.3, 3.0. Entry 0 is m_0 / 2 (nothing below bin 0), so entries 0..7
+// are 30 59 47 35 22 9 6 3, in every block and after a loud one alike.
+TEST(Winamp5Spectrum, AConstantOffsetShowsInEveryBlock) {
+    static const int Low[] = {30, 59, 47, 35, 22, 9, 6, 3};
+    const std::vector<std::int16_t> offset = ConstantPairs(8192, 3 * W5);
+    const std::vector<std::int16_t> loud = SinePairs(3, W5, 32767.0, W5);
     SpectrumFrame f;
-    Settled(std::vector<std::int16_t>(2 * ThreeBlocks, 16 * 256), f);
-    for (const auto& channel : f) {
-        EXPECT_TRUE(std::all_of(channel, channel + SpectrumWidth, [](auto v) { return v <= 1; }));
+    for (std::size_t block = 0; block < 4; ++block) {
+        if (block == 2) {
+            Winamp5Spectrum::Frame(loud.data(), W5, f);
+        }
+        Winamp5Spectrum::Frame(offset.data() + 2 * W5 * (block % 3), W5, f);
+        for (const auto& channel : f) {
+            EXPECT_TRUE(std::equal(std::begin(Low), std::end(Low), channel)) << "block " << block;
+        }
     }
+}
+
+// Nothing is carried from one call to the next: a block gives the same frame after a loud
+// block as on its own.
+TEST(Winamp5Spectrum, EachBlockStandsAlone) {
+    const std::vector<std::int16_t> block = RandomPairs(3, SpectrumWidth);
+    SpectrumFrame alone;
+    Winamp5(block, alone);
+    SpectrumFrame loud;
+    Winamp5(SinePairs(1, W5, 32767.0, W5), loud);
+    SpectrumFrame after;
+    Winamp5(block, after);
+    EXPECT_TRUE(std::equal(&alone[0][0], &alone[0][0] + sizeof alone, &after[0][0]));
 }
 
 TEST(Winamp5Spectrum, KeepsTheChannelsApart) {
     const std::size_t k = 20;
     SpectrumFrame f;
-    Settled(SinePairs(k, W5, Moderate, ThreeBlocks, true), f);
+    Winamp5(SinePairs(k, W5, Moderate, W5, true), f);
     EXPECT_NEAR(f[0][2 * k + 1], PeakEntry, Tolerance);
     EXPECT_TRUE(AllZero(f[1]));
 }
 
-// Missing samples are silence: none at all gives zeros (after silence), and a short block is
-// a block of that many samples followed by zeros.
+// Missing samples are silence: none at all gives zeros, and a short block is a block of that
+// many samples followed by zeros.
 TEST(Winamp5Spectrum, MissingSamplesAreSilence) {
     const std::vector<std::int16_t> tone = SinePairs(20, W5, 32767.0, W5);
-    Winamp5Spectrum none;
     SpectrumFrame f;
-    none.Frame(nullptr, 0, f);
+    Winamp5Spectrum::Frame(nullptr, 0, f);
     EXPECT_TRUE(AllZero(f[0]) && AllZero(f[1]));
 
     std::vector<std::int16_t> padded(tone.begin(), tone.begin() + 2 * 100);
     padded.resize(2 * W5, 0);
-    Winamp5Spectrum shortBlock, paddedBlock;
     SpectrumFrame a, b;
-    shortBlock.Frame(tone.data(), 100, a);
-    paddedBlock.Frame(padded.data(), W5, b);
+    Winamp5Spectrum::Frame(tone.data(), 100, a);
+    Winamp5Spectrum::Frame(padded.data(), W5, b);
     EXPECT_TRUE(std::equal(&a[0][0], &a[0][0] + sizeof a, &b[0][0]));
 }
 
@@ -310,7 +438,7 @@ TEST(Fft, MixedRadixMatchesAPlainDft) {
 // ---- Entry frequencies
 
 // Winamp 5.x: entry 2k+1 is bin k of 512 (k * 44100 / 512 Hz, 86.1328125 Hz a bin), entry 2k
-// halfway between bins k-1 and k, entry 0 is bin 0 again. So entries 0 and 1 stand at 0 Hz,
+// halfway between bins k-1 and k, entry 0 half of bin 0. So entries 0 and 1 stand at 0 Hz,
 // entry 2 halfway to bin 1 (43.06640625 Hz), entry 3 at bin 1 (86.1328125 Hz), entry 430
 // halfway between bins 214 and 215 (214.5 * 86.1328125 = 18475.48828125 Hz); at 48 kHz entry 3
 // is bin 1 at 48000 / 512 = 93.75 Hz. The decoder: entry i is bin i + 1 of 1152 (entry 0 at
@@ -337,14 +465,13 @@ TEST(TestSignal, EveryBandHasSomethingToShow) {
     ASSERT_EQ(signal.Frames(), static_cast<std::uint64_t>(TestSignalSeconds * TestSignalRate));
 
     constexpr std::size_t Step = 1103; // about 25 ms, a player's frame rate
-    Winamp5Spectrum analyzer;
     SpectrumFrame frame;
     BandLevels levels;
     int loudest[BandCount] = {};
     bool channelsDiffer = false;
     std::int16_t pairs[2 * W5];
     for (std::uint64_t at = 0; at < signal.Frames(); at += Step) {
-        analyzer.Frame(pairs, signal.ReadStereo16(at, W5, pairs), frame);
+        Winamp5Spectrum::Frame(pairs, signal.ReadStereo16(at, W5, pairs), frame);
         channelsDiffer =
             channelsDiffer || !std::equal(frame[0], frame[0] + SpectrumWidth, frame[1]);
         ReduceSpectrum(frame, levels);
