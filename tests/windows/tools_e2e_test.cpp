@@ -118,8 +118,11 @@ struct ToneCase {
 
 class ToneThroughVishost : public testing::TestWithParam<ToneCase> {};
 
-// A pure tone at the frequency of FFT bin k lands on entries 2k-1..2k+2, so on the band whose
-// window (centre - 1 .. centre + 1) holds them; the other bands get nothing.
+// A pure tone at the frequency of FFT bin k (a high byte of 32) gives m_k = 256, held at 255,
+// and m_(k-1) = m_(k+1) = 128: entry 2k+1 is 255, entries 2k and 2k+2 round((255 + 128) / 2) =
+// 192, entries 2k-1 and 2k+3 128. The band whose window (centre - 1 .. centre + 1) holds entry
+// 2k+1 and lies in 2k-1..2k+2 sums 639 (centre 2k+1) or 575 (centre 2k): / 3 * gain / 10, held
+// at 255 for every gain here; the other bands stay below it.
 TEST_P(ToneThroughVishost, LightsItsBandThenSilenceGivesZeros) {
     const ToneCase c = GetParam();
     TempFolder folder(L"tone");
