@@ -3,6 +3,7 @@
 // bandview's bars from its window's pixels, its status line from the status control's text,
 // and `bandview --diagnose` from its output and exit code.
 #include "child_process.h"
+#include "dialogs.h"
 #include "plugin_harness.h"
 #include "text.h"
 #include "vishost_watch.h"
@@ -88,25 +89,6 @@ private:
 
 // ---- bandview's window --------------------------------------------------------------------
 
-struct FindArgs {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK MatchBandView(HWND window, LPARAM param) {
-    auto& args = *reinterpret_cast<FindArgs*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t cls[64] = L"";
-    GetClassNameW(window, cls, 64);
-    if (owner == args.processId && std::wcscmp(cls, BandViewClass) == 0 &&
-        IsWindowVisible(window)) {
-        args.found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // bandview started, and its window once it has appeared.
 class BandView {
 public:
@@ -115,9 +97,7 @@ public:
         for (DWORD start = GetTickCount();
              window_ == nullptr && child_.Running() && GetTickCount() - start < WindowWaitMs;
              Sleep(10)) {
-            FindArgs args = {child_.id(), nullptr};
-            EnumWindows(MatchBandView, reinterpret_cast<LPARAM>(&args));
-            window_ = args.found;
+            window_ = FindWindowOfProcess(child_.id(), BandViewClass);
         }
         EXPECT_NE(window_, nullptr) << "no window: " << child_.Output();
     }
