@@ -189,7 +189,9 @@ LRESULT BandView::Handle(UINT message, WPARAM wp, LPARAM lp) {
         OnReading();
         return 0;
     case WM_SIZE:
-        Layout();
+        if (wp != SIZE_MINIMIZED) { // nothing to lay out in no room
+            Layout();
+        }
         return 0;
     case WM_DPICHANGED: {
         dpi_ = HIWORD(wp);
