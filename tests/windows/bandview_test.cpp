@@ -421,4 +421,29 @@ const DiagnoseCase DiagnoseCases[] = {
 INSTANTIATE_TEST_SUITE_P(Steps, BandviewDiagnose, testing::ValuesIn(DiagnoseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The region's name held by another kind of object (here a mutex), as a program that is not the
+// plug-in may hold it: said with the system's own words for it.
+TEST(BandviewDiagnoseNameTaken, SaysSoAndExits1) {
+    ASSERT_FALSE(RegionExists());
+    StandInPlayer player;
+    const HANDLE mutex = CreateMutexA(nullptr, FALSE, SharedRegionName);
+    ASSERT_NE(mutex, nullptr);
+    ChildProcess bandview(CommandLine({Bin(L"bandview.exe"), L"--diagnose"}));
+    EXPECT_EQ(bandview.Wait(RunTimeoutMs), 1);
+    CloseHandle(mutex);
+    const std::string out = bandview.Output();
+    const std::string start =
+        RussianRun() ? "Имя QuorvantisMP3Data занято тем, что эта программа не может прочитать "
+                       "как область (Windows error 6 ("
+                     : "The name QuorvantisMP3Data is held by something this program cannot read "
+                       "as the region (Windows error 6 (";
+    const std::string end =
+        RussianRun() ? "): закройте программу, которая его держит, и запустите плагин снова.\n"
+                     : "): close the program that holds it, then start the plug-in again.\n";
+    EXPECT_EQ(out.rfind(start, 0), 0u) << out;
+    ASSERT_GE(out.size(), end.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line:\n" << out;
+}
+
 } // namespace
