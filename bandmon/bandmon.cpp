@@ -1,11 +1,13 @@
 // bandmon: shows the twenty band levels that the plug-in publishes in the shared region, live in
 // the terminal, as the display program would read them. It never writes the region.
 //
-// It opens the region afresh for each reading and closes it at once, so that it holds no handle
-// between readings: the region then ends with the plug-in's own handle, and bandmon sees it gone.
+// It opens the region afresh for each reading and closes it at once (ReadSharedRegion), so that
+// it holds no handle between readings: the region then ends with the plug-in's own handle, and
+// bandmon sees it gone.
 #include "UTypes.h"
-#include "band_reduction.h"
-#include "spectrum.h"
+#include "band_centres.h"
+#include "diagnosis.h"
+#include "shared_region.h"
 #include "text.h"
 
 #include <windows.h>
@@ -38,38 +40,11 @@ BOOL WINAPI OnCtrl(DWORD) {
     return TRUE;
 }
 
-enum class Read { Ok, Missing, Unusable };
-
-// One reading of the band area, read only; the handle and view are released before returning.
-Read ReadBands(BandLevels& levels, DWORD& error) {
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, SharedRegionName);
-    if (mapping == nullptr) {
-        error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? Read::Missing : Read::Unusable;
-    }
-    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, SharedRegionSize);
-    if (view == nullptr) {
-        error = GetLastError();
-        CloseHandle(mapping);
-        return Read::Unusable;
-    }
-    std::memcpy(levels, static_cast<const std::uint8_t*>(view) + BandAreaOffset, BandCount);
-    UnmapViewOfFile(view);
-    CloseHandle(mapping);
-    return Read::Ok;
-}
-
-// The frequency of the band's centre entry in the spectrum Winamp 5.x gives, at CD audio's rate.
-int CentreHz(std::size_t band) {
-    return static_cast<int>(EntryHz(SpectrumKind::Winamp5, BandCentreBins[band], CdSampleRate) +
-                            0.5);
-}
-
 std::string Row(const BandLevels& levels, std::size_t b) {
     char row[96];
     const int filled = levels[b] * BarWidth / MaxLevel;
-    std::snprintf(row, sizeof row, "%2u %6d Hz |%-*s| %3d", static_cast<unsigned>(b), CentreHz(b),
-                  BarWidth, std::string(filled, '#').c_str(), levels[b]);
+    std::snprintf(row, sizeof row, "%2u %6d Hz |%-*s| %3d", static_cast<unsigned>(b),
+                  BandCentreHz(b), BarWidth, std::string(filled, '#').c_str(), levels[b]);
     return row;
 }
 
@@ -129,6 +104,19 @@ void PrintLine(const BandLevels& levels) {
     WriteOut(line + "\n");
 }
 
+// A region that is there but cannot be shown: says why, on one line.
+bool Unreadable(const RegionReading& r) {
+    if (r.state == RegionState::TooSmall) {
+        WriteErr("bandmon: " + TooSmallSentence(Language::English) + "\n");
+    } else if (r.state == RegionState::Unusable) {
+        PrintErr("bandmon: cannot read the region \"%s\": %s\n", SharedRegionName,
+                 WindowsErrorText(r.error).c_str());
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool ParseMs(const wchar_t* text, int max, int& value) {
     wchar_t* end = nullptr;
     const long v = std::wcstol(text, &end, 10);
@@ -166,27 +154,23 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
 
-    BandLevels levels;
-    DWORD error = 0;
-    Read r = ReadBands(levels, error);
+    RegionReading r = ReadSharedRegion();
     for (const DWORD until = GetTickCount() + waitMs;
-         r == Read::Missing && static_cast<LONG>(until - GetTickCount()) > 0;
-         r = ReadBands(levels, error)) {
+         r.state == RegionState::Missing && static_cast<LONG>(until - GetTickCount()) > 0;
+         r = ReadSharedRegion()) {
         Sleep(DefaultIntervalMs);
     }
-    if (r == Read::Missing) {
+    if (r.state == RegionState::Missing) {
         PrintErr("bandmon: no shared region \"%s\": the plug-in must be running in a player "
                  "(or in vishost)\n",
                  SharedRegionName);
         return 1;
     }
-    if (r == Read::Unusable) {
-        PrintErr("bandmon: cannot read the region \"%s\": %s\n", SharedRegionName,
-                 WindowsErrorText(error).c_str());
+    if (Unreadable(r)) {
         return 1;
     }
     if (once) {
-        PrintLine(levels);
+        PrintLine(r.levels);
         return 0;
     }
 
@@ -204,34 +188,32 @@ int wmain(int argc, wchar_t** argv) {
     } else {
         std::string centres = "centre Hz:";
         for (std::size_t b = 0; b < BandCount; ++b) {
-            centres += " " + std::to_string(CentreHz(b));
+            centres += " " + std::to_string(BandCentreHz(b));
         }
         WriteOut(centres + "\n");
     }
     DWORD lastLine = GetTickCount() - PlainLineMs;
     BandLevels shown;
     bool drawn = false;
-    while (r == Read::Ok && g_stop == 0) {
+    while (r.state == RegionState::Open && g_stop == 0) {
         if (live) {
             // An unchanged frame is not redrawn: no output while the levels hold still.
-            if (!drawn || std::memcmp(shown, levels, BandCount) != 0) {
-                view.Draw(levels);
-                std::memcpy(shown, levels, BandCount);
+            if (!drawn || std::memcmp(shown, r.levels, BandCount) != 0) {
+                view.Draw(r.levels);
+                std::memcpy(shown, r.levels, BandCount);
                 drawn = true;
             }
         } else if (GetTickCount() - lastLine >= static_cast<DWORD>(PlainLineMs)) {
-            PrintLine(levels);
+            PrintLine(r.levels);
             lastLine = GetTickCount();
         }
         Sleep(intervalMs);
-        r = ReadBands(levels, error);
+        r = ReadSharedRegion();
     }
     if (live) {
         view.End();
     }
-    if (r == Read::Unusable) {
-        PrintErr("bandmon: cannot read the region \"%s\": %s\n", SharedRegionName,
-                 WindowsErrorText(error).c_str());
+    if (Unreadable(r)) {
         return 1;
     }
     WriteOut(g_stop ? "bandmon: stopped\n"

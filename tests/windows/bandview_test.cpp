@@ -1,0 +1,449 @@
+// bandview.exe under Wine: this test plays the plug-in's part (it publishes the region and the
+// levels) and, where a check needs one, the player's (a window of Winamp's class); it reads
+// bandview's bars from its window's pixels, its status line from the status control's text,
+// and `bandview --diagnose` from its output and exit code.
+#include "child_process.h"
+#include "dialogs.h"
+#include "plugin_harness.h"
+#include "text.h"
+#include "vishost_watch.h"
+#include "window_facts.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr DWORD WindowWaitMs = 15000; // bandview's start under Wine, with the machine busy
+constexpr DWORD RedrawWaitMs = 10000;
+constexpr DWORD StatusWaitMs = 10000; // includes the two seconds levels must hold still
+constexpr int UnchangedLimitSeconds = 2;
+
+// ---- what the test plays: the plug-in, the player -----------------------------------------
+
+// The region with the given levels, and optionally a writer that keeps changing band 19, as a
+// playing plug-in does, until stopped.
+class PublishedRegion {
+public:
+    explicit PublishedRegion(const BandLevels& levels) : region_(RegionHandle::Create()) {
+        EXPECT_TRUE(region_.valid());
+        if (region_.valid()) {
+            std::memcpy(region_.data() + BandAreaOffset, levels, BandCount);
+        }
+    }
+    ~PublishedRegion() { StopChanging(); }
+
+    void KeepChanging() {
+        writer_ = std::thread([this] {
+            volatile std::uint8_t* bands = region_.data() + BandAreaOffset;
+            for (std::uint8_t v = 0; !stop_; ++v) {
+                bands[BandCount - 1] = v;
+                Sleep(25); // a frame's pace
+            }
+        });
+    }
+    void StopChanging() {
+        stop_ = true;
+        if (writer_.joinable()) {
+            writer_.join();
+        }
+    }
+    void Close() {
+        StopChanging();
+        region_.Close();
+    }
+
+private:
+    RegionHandle region_;
+    std::atomic<bool> stop_{false};
+    std::thread writer_;
+};
+
+// A hidden top-level window of the player's main window class, "Winamp v1.x".
+class StandInPlayer {
+public:
+    StandInPlayer() {
+        WNDCLASSW cls = {};
+        cls.lpfnWndProc = DefWindowProcW;
+        cls.hInstance = GetModuleHandleW(nullptr);
+        cls.lpszClassName = ClassName;
+        RegisterClassW(&cls); // once per process; later calls fail harmlessly
+        window_ = CreateWindowW(ClassName, L"Winamp", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                nullptr, cls.hInstance, nullptr);
+        EXPECT_NE(window_, nullptr);
+    }
+    ~StandInPlayer() { DestroyWindow(window_); }
+    StandInPlayer(const StandInPlayer&) = delete;
+    StandInPlayer& operator=(const StandInPlayer&) = delete;
+
+private:
+    static constexpr wchar_t ClassName[] = L"Winamp v1.x";
+    HWND window_ = nullptr;
+};
+
+// ---- bandview's window --------------------------------------------------------------------
+
+// bandview started, and its window once it has appeared.
+class BandView {
+public:
+    BandView() : child_(CommandLine({Bin(L"bandview.exe")})) {
+        EXPECT_TRUE(child_.started()) << child_.startError();
+        for (DWORD start = GetTickCount();
+             window_ == nullptr && child_.Running() && GetTickCount() - start < WindowWaitMs;
+             Sleep(10)) {
+            window_ = FindWindowOfProcess(child_.id(), BandViewClass);
+        }
+        EXPECT_NE(window_, nullptr) << "no window: " << child_.Output();
+    }
+    ~BandView() {
+        if (window_ != nullptr) {
+            PostMessageW(window_, WM_CLOSE, 0, 0);
+            EXPECT_EQ(child_.Wait(WindowWaitMs), 0) << "it did not close:" << child_.Output();
+        }
+    }
+
+    HWND window() const { return window_; }
+
+    std::string Status() const {
+        wchar_t text[1024] = L"";
+        GetWindowTextW(GetDlgItem(window_, StatusControlId), text, 1024);
+        return Utf8FromWide(text);
+    }
+
+    // Polls the status line until `done` accepts it; the last text seen.
+    template <typename Done> std::string WaitForStatus(Done done) const {
+        std::string text = Status();
+        for (DWORD start = GetTickCount(); !done(text) && GetTickCount() - start < StatusWaitMs;
+             Sleep(10)) {
+            text = Status();
+        }
+        return text;
+    }
+
+private:
+    ChildProcess child_;
+    HWND window_ = nullptr;
+};
+
+// ---- the bars, from the window's pixels ---------------------------------------------------
+
+// The client area as it is on screen, 0xRRGGBB a pixel, row by row from the top.
+struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[y * width + x]; }
+};
+
+Capture CaptureClient(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    Capture c;
+    c.width = client.right;
+    c.height = client.bottom;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = c.width;
+    info.bmiHeader.biHeight = -c.height; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    const HDC memory = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    const HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(memory, dib);
+    // The window's own DC: under Wine, PrintWindow cannot draw another process's window.
+    const HDC screen = GetDC(window);
+    BitBlt(memory, 0, 0, c.width, c.height, screen, 0, 0, SRCCOPY);
+    ReleaseDC(window, screen);
+    GdiFlush();
+    const auto* p = static_cast<const std::uint32_t*>(bits);
+    c.pixels.assign(p, p + c.width * c.height);
+    for (std::uint32_t& px : c.pixels) {
+        px &= 0xFFFFFF; // a 32-bit DIB holds 0x00RRGGBB
+    }
+    SelectObject(memory, old);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    return c;
+}
+
+bool InSlot(std::uint32_t px) {
+    return px == TrackColour || px == BarColour || px == PeakColour;
+}
+
+// Each band's track, found in the pixels: its middle column, the plot's top and bottom, and the
+// bar's height (bar and peak marker, which covers the bar's top while the level holds still).
+struct BarSeen {
+    int x;
+    int top;
+    int baseline;
+    int height;
+};
+
+// Empty when the picture does not show twenty tracks of one height.
+std::vector<BarSeen> FindBars(const Capture& c) {
+    std::vector<BarSeen> bars;
+    const int row = c.height / 4; // inside the plot at any size
+    for (int x = 0; x < c.width; ++x) {
+        if (!InSlot(c.at(x, row))) {
+            continue;
+        }
+        int end = x;
+        while (end < c.width && InSlot(c.at(end, row))) {
+            ++end;
+        }
+        BarSeen bar = {(x + end - 1) / 2, row, row, 0};
+        while (bar.top > 0 && InSlot(c.at(bar.x, bar.top - 1))) {
+            --bar.top;
+        }
+        while (bar.baseline < c.height && InSlot(c.at(bar.x, bar.baseline))) {
+            ++bar.baseline;
+        }
+        while (bar.height < bar.baseline - bar.top &&
+               c.at(bar.x, bar.baseline - 1 - bar.height) != TrackColour) {
+            ++bar.height;
+        }
+        bars.push_back(bar);
+        x = end;
+    }
+    return bars;
+}
+
+// 0, 1, 128, 254, 255, then a ramp from 0 to 255 in fifteen steps.
+const BandLevels KnownLevels = {0,  1,   128, 254, 255, 0,   18,  36,  55,  73,
+                                91, 109, 128, 146, 164, 182, 200, 219, 237, 255};
+
+// Whether the bars are the known levels: each bar level / 255 of its track's height, within a
+// pixel; the messages say what is off.
+testing::AssertionResult BarsShowTheLevels(const std::vector<BarSeen>& bars) {
+    if (bars.size() != BandCount) {
+        return testing::AssertionFailure() << bars.size() << " tracks, not " << BandCount;
+    }
+    for (std::size_t b = 0; b < BandCount; ++b) {
+        const BarSeen& bar = bars[b];
+        if (bar.top != bars[0].top || bar.baseline != bars[0].baseline) {
+            return testing::AssertionFailure() << "band " << b << "'s track is not as high";
+        }
+        const double expected = KnownLevels[b] * (bar.baseline - bar.top) / 255.0;
+        if (std::abs(bar.height - expected) > 1.0) {
+            return testing::AssertionFailure()
+                   << "band " << b << " at level " << int(KnownLevels[b]) << ": " << bar.height
+                   << " pixels of " << bar.baseline - bar.top << ", not " << expected;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+void SetClientSize(HWND window, int width, int height) {
+    RECT frame = {0, 0, width, height};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE, 0);
+    // On top, so that no other test's window hides part of it from the capture.
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOACTIVATE);
+}
+
+// The bars as the window shows them at two sizes: each the height its level gives, within a
+// pixel, however tall the plot.
+TEST(BandviewBars, AreTheirLevelsOfTheTrackAtTwoSizes) {
+    ASSERT_FALSE(RegionExists());
+    PublishedRegion region(KnownLevels);
+    BandView view;
+    ASSERT_NE(view.window(), nullptr);
+    int lastTrack = 0;
+    for (const SIZE size : {SIZE{560, 360}, SIZE{900, 640}}) {
+        SetClientSize(view.window(), size.cx, size.cy);
+        // Waits for the redraw at this size (twenty tracks across the width, the bars of the
+        // levels), or for the deadline.
+        std::vector<BarSeen> bars;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < RedrawWaitMs; Sleep(20)) {
+            bars = FindBars(CaptureClient(view.window()));
+            if (bars.size() == BandCount && bars.back().x > size.cx * 9 / 10 &&
+                BarsShowTheLevels(bars)) {
+                break;
+            }
+        }
+        EXPECT_TRUE(BarsShowTheLevels(bars)) << "at " << size.cx << " x " << size.cy;
+        ASSERT_EQ(bars.size(), BandCount);
+        EXPECT_GT(bars.back().x, size.cx * 9 / 10) << "the tracks span the window";
+        const int track = bars[0].baseline - bars[0].top;
+        EXPECT_GT(track, size.cy / 2) << "the plot takes most of the window";
+        EXPECT_GT(track, lastTrack) << "the larger window has the taller plot";
+        lastTrack = track;
+        for (std::size_t b = 1; b < BandCount; ++b) {
+            EXPECT_GT(bars[b].x, bars[b - 1].x) << "band " << b << " left of band " << b - 1;
+        }
+    }
+}
+
+// ---- texts in the user's language ---------------------------------------------------------
+
+// This run's language, as ctest sets it (LC_ALL, which Wine follows for the UI language).
+bool RussianRun() {
+    const char* locale = std::getenv("LC_ALL");
+    return locale != nullptr && std::strncmp(locale, "ru", 2) == 0;
+}
+
+struct Texts {
+    const char* english;
+    const char* russian;
+    std::string operator()() const { return RussianRun() ? russian : english; }
+};
+
+const Texts NoPlayer = {
+    "Winamp is not running (no window of class \"Winamp v1.x\"): start Winamp.exe and play some "
+    "music.",
+    "Winamp не запущен (нет окна класса \"Winamp v1.x\"): запустите Winamp.exe и включите "
+    "музыку."};
+const Texts NoPlugin = {
+    "Winamp is running, but the plug-in is not: press Play with visplugin_autoexec=1 in "
+    "winamp.ini, or start the plug-in under Options > Preferences > Plug-ins > Visualization.",
+    "Winamp запущен, а плагин нет: нажмите Play при visplugin_autoexec=1 в winamp.ini или "
+    "запустите плагин в Options > Preferences > Plug-ins > Visualization."};
+const Texts AllWell = {"All is well: the plug-in publishes changing levels in QuorvantisMP3Data.",
+                       "Всё в порядке: плагин публикует меняющиеся уровни в QuorvantisMP3Data."};
+const Texts NotThere = {"QuorvantisMP3Data: not there. ", "QuorvantisMP3Data: нет. "};
+const Texts Changing = {"QuorvantisMP3Data: open, levels changing",
+                        "QuorvantisMP3Data: открыта, уровни меняются"};
+
+// The sentence for levels that have held still for `seconds`, and the status line with it.
+std::string LevelsStill(int seconds) {
+    const std::string n = std::to_string(seconds);
+    return RussianRun() ? "Уровни не менялись " + n +
+                              " с: Winamp остановлен, на паузе или играет тишину; нажмите Play "
+                              "в Winamp."
+                        : "The levels have not changed for " + n +
+                              " s: Winamp is stopped, paused or playing silence; press Play in "
+                              "Winamp.";
+}
+
+std::string StillStatus(int seconds) {
+    const std::string n = std::to_string(seconds);
+    return (RussianRun() ? "QuorvantisMP3Data: открыта, уровни не менялись " + n + " с. "
+                         : "QuorvantisMP3Data: open, levels unchanged for " + n + " s. ") +
+           LevelsStill(seconds);
+}
+
+// The seconds a status line of levels held still says, or -1.
+int StillSeconds(const std::string& status) {
+    for (int n = UnchangedLimitSeconds; n < 60; ++n) {
+        if (status == StillStatus(n)) {
+            return n;
+        }
+    }
+    return -1;
+}
+
+TEST(BandviewLanguage, IsThisRunsLanguage) {
+    EXPECT_EQ(PRIMARYLANGID(GetUserDefaultUILanguage()),
+              RussianRun() ? LANG_RUSSIAN : LANG_ENGLISH);
+}
+
+// ---- the status line ----------------------------------------------------------------------
+
+TEST(BandviewStatus, WithoutRegionOrPlayerSaysToStartWinamp) {
+    ASSERT_FALSE(RegionExists());
+    BandView view;
+    const std::string expected = NotThere() + NoPlayer();
+    EXPECT_EQ(view.WaitForStatus([&](const std::string& s) { return s == expected; }), expected);
+}
+
+// Levels that change, then hold still, then a region that goes: each said as it happens, with
+// the player's window there, so that the sentence is about the region.
+TEST(BandviewStatus, FollowsTheLevelsAsTheyStopAndTheRegionAsItGoes) {
+    ASSERT_FALSE(RegionExists());
+    StandInPlayer player;
+    PublishedRegion region(KnownLevels);
+    region.KeepChanging();
+    BandView view;
+    EXPECT_EQ(view.WaitForStatus([](const std::string& s) { return s == Changing(); }), Changing());
+
+    region.StopChanging();
+    const std::string still =
+        view.WaitForStatus([](const std::string& s) { return StillSeconds(s) >= 0; });
+    EXPECT_GE(StillSeconds(still), UnchangedLimitSeconds) << still;
+
+    // bandview holds no handle of its own: the region ends with the test's, and it says so.
+    region.Close();
+    EXPECT_FALSE(RegionExists());
+    const std::string gone = NotThere() + NoPlugin();
+    EXPECT_EQ(view.WaitForStatus([&](const std::string& s) { return s == gone; }), gone);
+}
+
+// ---- bandview --diagnose ------------------------------------------------------------------
+
+enum class Levels { None, Still, Changing };
+
+struct DiagnoseCase {
+    const char* name;
+    bool player;
+    Levels levels;
+    int exitCode;
+    std::string (*sentence)();
+};
+
+class BandviewDiagnose : public testing::TestWithParam<DiagnoseCase> {};
+
+// The checks in their order: the first that fails is told, on one line, with exit code 1.
+TEST_P(BandviewDiagnose, TellsTheFirstCheckThatFails) {
+    const DiagnoseCase& c = GetParam();
+    ASSERT_FALSE(RegionExists());
+    std::unique_ptr<StandInPlayer> player;
+    if (c.player) {
+        player = std::make_unique<StandInPlayer>();
+    }
+    std::unique_ptr<PublishedRegion> region;
+    if (c.levels != Levels::None) {
+        region = std::make_unique<PublishedRegion>(KnownLevels);
+        if (c.levels == Levels::Changing) {
+            region->KeepChanging();
+        }
+    }
+    ChildProcess bandview(CommandLine({Bin(L"bandview.exe"), L"--diagnose"}));
+    EXPECT_EQ(bandview.Wait(RunTimeoutMs), c.exitCode);
+    EXPECT_EQ(bandview.Output(), c.sentence() + "\n");
+}
+
+const DiagnoseCase DiagnoseCases[] = {
+    // Levels that change, but no player: the player comes first.
+    {"NoPlayerWindow", false, Levels::Changing, 1, [] { return NoPlayer(); }},
+    {"RegionMissing", true, Levels::None, 1, [] { return NoPlugin(); }},
+    // Watched for the two seconds that make them news.
+    {"LevelsUnchanged", true, Levels::Still, 1, [] { return LevelsStill(UnchangedLimitSeconds); }},
+    {"AllWell", true, Levels::Changing, 0, [] { return AllWell(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, BandviewDiagnose, testing::ValuesIn(DiagnoseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The region's name held by another kind of object (here a mutex), as a program that is not the
+// plug-in may hold it: said with the system's own words for it.
+TEST(BandviewDiagnoseNameTaken, SaysSoAndExits1) {
+    ASSERT_FALSE(RegionExists());
+    StandInPlayer player;
+    const HANDLE mutex = CreateMutexA(nullptr, FALSE, SharedRegionName);
+    ASSERT_NE(mutex, nullptr);
+    ChildProcess bandview(CommandLine({Bin(L"bandview.exe"), L"--diagnose"}));
+    EXPECT_EQ(bandview.Wait(RunTimeoutMs), 1);
+    CloseHandle(mutex);
+    const std::string out = bandview.Output();
+    const std::string start =
+        RussianRun() ? "Имя QuorvantisMP3Data занято тем, что эта программа не может прочитать "
+                       "как область (Windows error 6 ("
+                     : "The name QuorvantisMP3Data is held by something this program cannot read "
+                       "as the region (Windows error 6 (";
+    const std::string end =
+        RussianRun() ? "): закройте программу, которая его держит, и запустите плагин снова.\n"
+                     : "): close the program that holds it, then start the plug-in again.\n";
+    EXPECT_EQ(out.rfind(start, 0), 0u) << out;
+    ASSERT_GE(out.size(), end.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line:\n" << out;
+}
+
+} // namespace
