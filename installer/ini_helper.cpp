@@ -170,7 +170,9 @@ DWORD WriteAndReplace(const wchar_t* path, std::string_view text) {
 // section `section` of the file at `path`, creating the file if it is missing and a value is set.
 // Returns 0, or the Win32 error code of what failed (ERROR_UNSUPPORTED_TYPE for a UTF-16 file,
 // ERROR_NO_UNICODE_TRANSLATION for text the ANSI code page cannot hold, ERROR_INVALID_PARAMETER
-// for more edits than the editor takes). cdecl: NSIS calls it with the "?c" option.
+// for more edits than the editor takes, or a section, key or value the player would not read
+// back as given: one holding a line end, a key starting with '['). cdecl: NSIS calls it with
+// the "?c" option.
 extern "C" __declspec(dllexport) DWORD
     EditIni(const wchar_t* path, const wchar_t* section, const wchar_t* edits) {
     HeapBuffer sectionBytes, editBytes, text;
@@ -189,8 +191,14 @@ extern "C" __declspec(dllexport) DWORD
         return error;
     }
     Output edited;
-    if (!EditIniSection(text.view(), sectionBytes.view(), parsed, count, Append, &edited)) {
+    switch (EditIniSection(text.view(), sectionBytes.view(), parsed, count, Append, &edited)) {
+    case IniEditResult::Done:
+        break;
+    case IniEditResult::Utf16:
         return ERROR_UNSUPPORTED_TYPE;
+    case IniEditResult::TooManyEdits:
+    case IniEditResult::BadEdit:
+        return ERROR_INVALID_PARAMETER;
     }
     if (edited.failed) {
         return ERROR_NOT_ENOUGH_MEMORY;

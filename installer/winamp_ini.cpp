@@ -1,30 +1,15 @@
 #include "winamp_ini.h"
 
+#include "profile_text.h"
+
 // Searches and comparisons are plain loops, and views are cut with pointers and sizes: the
 // library's find() calls the C runtime's memchr and substr() throws, and ini_helper.dll has
 // neither a C nor a C++ runtime.
 
 namespace {
 
-constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
-constexpr std::string_view Utf16LeBom = "\xFF\xFE";
-constexpr std::string_view Utf16BeBom = "\xFE\xFF";
 constexpr std::string_view WindowsLineEnd = "\r\n"; // for a file that has no line end to copy
 constexpr std::size_t None = std::string_view::npos;
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && IsBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 std::size_t Find(std::string_view s, char c) {
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -39,79 +24,41 @@ std::string_view Head(std::string_view s, std::size_t n) {
     return {s.data(), n < s.size() ? n : s.size()};
 }
 
-bool StartsWith(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) {
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsProfileBlank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && IsProfileBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// What would end a line or a name in the file.
+bool BreaksLine(std::string_view s) {
+    return Find(s, '\r') != None || Find(s, '\n') != None || Find(s, '\0') != None;
+}
+
+bool WritableSection(std::string_view name) {
+    return !Trim(name).empty() && !BreaksLine(name);
+}
+
+bool WritableKey(std::string_view key) {
+    key = Trim(key);
+    return !key.empty() && !BreaksLine(key) && key.front() != '[' && Find(key, '=') == None;
+}
+
+// A value the profile functions would not read back as it is: they trim blanks around it and
+// strip one pair of quotes around it. Inside double quotes it reads back exactly.
+bool NeedsQuotes(std::string_view value) {
+    if (value.empty()) {
         return false;
     }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (s[i] != prefix[i]) {
-            return false;
-        }
+    if (IsProfileBlank(value.front()) || IsProfileBlank(value.back())) {
+        return true;
     }
-    return true;
-}
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-struct Line {
-    std::string_view text; // without its end
-    std::string_view end;  // "\r\n", "\n", or empty for a last line without one
-    std::size_t next;      // offset of the line after it
-};
-
-// The line that starts at `offset` (< file.size()).
-Line LineAt(std::string_view file, std::size_t offset) {
-    const std::string_view rest(file.data() + offset, file.size() - offset);
-    const std::size_t newline = Find(rest, '\n');
-    if (newline == None) {
-        return {rest, {}, file.size()};
-    }
-    std::size_t textEnd = newline;
-    if (textEnd > 0 && rest[textEnd - 1] == '\r') {
-        --textEnd;
-    }
-    return {Head(rest, textEnd), std::string_view(rest.data() + textEnd, newline + 1 - textEnd),
-            offset + newline + 1};
-}
-
-// The name in a section header "[name]"; false for any other line.
-bool SectionName(std::string_view line, std::string_view& name) {
-    line = Trim(line);
-    if (line.empty() || line.front() != '[') {
-        return false;
-    }
-    line.remove_prefix(1);
-    name = Trim(Head(line, Find(line, ']')));
-    return true;
-}
-
-bool IsSectionHeader(std::string_view line) {
-    std::string_view name;
-    return SectionName(line, name);
-}
-
-// The key of a line "key=value"; false for a header or a line without '='.
-bool KeyOf(std::string_view line, std::string_view& key) {
-    const std::size_t equals = Find(line, '=');
-    if (equals == None || IsSectionHeader(line)) {
-        return false;
-    }
-    key = Trim(Head(line, equals));
-    return true;
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+           value.back() == value.front();
 }
 
 // Writes lines with their ends held back until another line follows, so that a file whose last
@@ -137,22 +84,27 @@ public:
         }
     }
 
-    void Copy(const Line& line) {
-        Begin();
-        Write(line.text);
-        End(line.end);
+    void Value(std::string_view value) {
+        const bool quoted = NeedsQuotes(value);
+        if (quoted) {
+            Write("\"");
+        }
+        Write(value);
+        if (quoted) {
+            Write("\"");
+        }
     }
     void KeyLine(const IniEdit& edit) {
         Begin();
-        Write(edit.key);
+        Write(Trim(edit.key));
         Write("=");
-        Write(edit.value);
+        Value(edit.value);
         End(lineEnd_);
     }
     void Header(std::string_view section) {
         Begin();
         Write("[");
-        Write(section);
+        Write(Trim(section));
         Write("]");
         End(lineEnd_);
     }
@@ -166,106 +118,109 @@ private:
 
 } // namespace
 
-bool EditIniSection(std::string_view text, std::string_view section, const IniEdit* edits,
-                    std::size_t count, IniWriter write, void* context) {
-    if (count > MaxIniEdits || StartsWith(text, Utf16LeBom) || StartsWith(text, Utf16BeBom)) {
-        return false;
+IniEditResult EditIniSection(std::string_view bytes, std::string_view sectionName,
+                             const IniEdit* edits, std::size_t count, IniWriter write,
+                             void* context) {
+    if (count > MaxIniEdits) {
+        return IniEditResult::TooManyEdits;
     }
-    std::string_view lineEnd = WindowsLineEnd;
-    if (const std::size_t newline = Find(text, '\n'); newline != None) {
-        lineEnd = newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
+    const ProfileText text(bytes);
+    if (text.Encoding() == ProfileEncoding::Utf16) {
+        return IniEditResult::Utf16;
     }
-
-    // First pass: where the section is, where added keys go, which keys it already has.
-    std::size_t header = None;            // offset of the section's header line
-    std::size_t sectionEnd = text.size(); // offset of the next header
-    std::size_t insertAt = None;          // offset after the section's last key line
-    bool present[MaxIniEdits] = {};
-    for (std::size_t offset = 0; offset < text.size();) {
-        const Line line = LineAt(text, offset);
-        std::string_view lineText = line.text;
-        if (offset == 0 && StartsWith(lineText, Utf8Bom)) {
-            lineText.remove_prefix(Utf8Bom.size());
+    bool anySet = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!WritableKey(edits[i].key) || (!edits[i].remove && BreaksLine(edits[i].value))) {
+            return IniEditResult::BadEdit;
         }
-        std::string_view name, key;
-        if (SectionName(lineText, name)) {
-            if (header != None) {
-                sectionEnd = offset;
-                break;
+        anySet = anySet || !edits[i].remove;
+    }
+    if (!WritableSection(sectionName)) {
+        return IniEditResult::BadEdit;
+    }
+    // First pass: where the section is, where added keys go, the first line of each key.
+    const ProfileSection section = text.FindSection(sectionName);
+    std::size_t insertAt = section.found ? section.begin : None;
+    std::size_t firstLine[MaxIniEdits];
+    for (std::size_t i = 0; i < count; ++i) {
+        firstLine[i] = None;
+    }
+    if (section.found) {
+        for (const ProfileLine& line : text.LinesIn(section.begin, section.end)) {
+            if (line.kind != ProfileLineKind::Key) {
+                continue;
             }
-            if (EqualsIgnoringCase(name, section)) {
-                header = offset;
-                insertAt = line.next;
+            if (line.hasValue) {
+                insertAt = line.end;
             }
-        } else if (header != None && KeyOf(lineText, key)) {
-            insertAt = line.next;
             for (std::size_t i = 0; i < count; ++i) {
-                present[i] = present[i] || EqualsIgnoringCase(key, edits[i].key);
+                if (firstLine[i] == None &&
+                    ProfileNamesEqual(text.View(line.name), Trim(edits[i].key))) {
+                    firstLine[i] = line.begin;
+                }
             }
         }
-        offset = line.next;
     }
 
     // Second pass: the file again, with the section's lines edited and the missing keys added.
+    std::string_view lineEnd = text.FirstLineEnd();
+    if (lineEnd.empty()) {
+        lineEnd = WindowsLineEnd;
+    }
     LineOutput out(write, context, lineEnd);
-    bool applied[MaxIniEdits] = {};
     const auto addMissingKeys = [&] {
         for (std::size_t i = 0; i < count; ++i) {
-            if (!edits[i].remove && !present[i]) {
+            if (!edits[i].remove && firstLine[i] == None) {
                 out.KeyLine(edits[i]);
             }
         }
     };
-    for (std::size_t offset = 0; offset < text.size();) {
-        if (offset == insertAt) {
+    out.Write(Head(bytes, text.TextBegin())); // a byte order mark
+    for (const ProfileLine& line : text.Lines()) {
+        if (line.begin == insertAt) {
             addMissingKeys();
         }
-        const std::size_t lineStart = offset;
-        const Line line = LineAt(text, offset);
-        offset = line.next;
-        std::string_view key;
-        const bool inSection =
-            header != None && lineStart > header && lineStart < sectionEnd && KeyOf(line.text, key);
         std::size_t match = count;
-        for (std::size_t i = 0; inSection && i < count && match == count; ++i) {
-            if (EqualsIgnoringCase(key, edits[i].key)) {
-                match = i;
+        if (section.found && line.kind == ProfileLineKind::Key && line.begin >= section.begin &&
+            line.begin < section.end) {
+            for (std::size_t i = 0; i < count && match == count; ++i) {
+                if (ProfileNamesEqual(text.View(line.name), Trim(edits[i].key))) {
+                    match = i;
+                }
             }
         }
-        if (match == count) {
-            out.Copy(line);
-        } else if (edits[match].remove) {
-            // left out
-        } else if (applied[match]) {
-            out.Copy(line); // a later line of the same key: the player never reads it
-        } else {
-            // The key as written, '=' and the blanks after it stay; the value is the new one.
-            std::size_t valueStart = Find(line.text, '=') + 1;
-            while (valueStart < line.text.size() && IsBlank(line.text[valueStart])) {
-                ++valueStart;
-            }
+        const std::string_view lineText(bytes.data() + line.begin, line.textEnd - line.begin);
+        const std::string_view end(bytes.data() + line.textEnd, line.end - line.textEnd);
+        if (match == count || (!edits[match].remove && firstLine[match] != line.begin)) {
+            // Not edited; or a later line of a key that is set, which the player never reads.
             out.Begin();
-            out.Write(Head(line.text, valueStart));
-            out.Write(edits[match].value);
-            out.End(line.end);
-            applied[match] = true;
+            out.Write(lineText);
+            out.End(end);
+        } else if (!edits[match].remove) {
+            // The key as written and what follows its value stay; the value is the new one.
+            const std::size_t valueBegin = line.hasValue ? line.value.begin : line.text.end;
+            const std::size_t valueEnd = line.hasValue ? line.value.end : line.text.end;
+            out.Begin();
+            out.Write(Head(lineText, valueBegin - line.begin));
+            if (!line.hasValue) {
+                out.Write("=");
+            }
+            out.Value(edits[match].value);
+            out.Write(std::string_view(bytes.data() + valueEnd, line.textEnd - valueEnd));
+            out.End(end);
         }
+        // else: a removed key's line is left out
     }
-    if (insertAt == text.size()) {
+    if (insertAt == bytes.size()) {
         addMissingKeys();
     }
-    if (header == None) {
-        bool anySet = false;
-        for (std::size_t i = 0; i < count; ++i) {
-            anySet = anySet || !edits[i].remove;
-        }
-        if (anySet) {
-            out.Header(section);
-            addMissingKeys();
-        }
+    if (!section.found && anySet) {
+        out.Header(sectionName);
+        addMissingKeys();
     }
-    out.Finish(text.empty() || text.back() == '\n');
-    return true;
+    const bool noLines = text.TextBegin() == bytes.size();
+    out.Finish(noLines || bytes.back() == '\n' || bytes.back() == '\r');
+    return IniEditResult::Done;
 }
 
 bool ParseIniEdits(std::string_view lines, IniEdit (&edits)[MaxIniEdits], std::size_t& count) {

@@ -2,17 +2,18 @@
 // Portable: no platform header, no allocation and nothing that needs a C++ runtime, so that the
 // installer's ini_helper.dll carries it with no runtime inside (as the plug-in itself does).
 //
-// The player reads the file with the Windows profile functions, so a key is found as they find
-// it: in the first section of that name, on the first line whose text before '=' is the key
-// (names compared without regard to ASCII case, spaces and tabs around them ignored). The file
-// is bytes in the system's ANSI code page; brackets, '=', keys and line ends are ASCII in every
-// such code page, so the edit works on bytes and never decodes the rest.
+// The player reads the file with the Windows profile functions, so the editor finds sections,
+// keys and line ends through the same reader of profile text (settings/profile_text.h) that
+// follows their rules: the first section of the name, the first key line of the name in it
+// (also one without '='), names without regard to ASCII case, lines ending at CR, LF or CRLF.
+// What it sets is what the player then reads. The file is bytes (ANSI, or UTF-8 with utf8=1);
+// brackets, '=', keys and line ends are ASCII in all of them, so the edit never decodes the rest.
 //
 // Every byte outside the edited lines stays as it was: comments, blank lines, spacing, the order
-// of lines and sections, CRLF or LF line ends, a last line without a line end. The Windows
-// profile functions under Wine rewrite the whole file instead (blank lines dropped, blanks
-// around '=' removed, a line end added at the end), which is why the installer does not write
-// with them.
+// of lines and sections, CRLF, LF or CR line ends, a byte order mark, a last line without a line
+// end. The Windows profile functions under Wine rewrite the whole file instead (blank lines
+// dropped, blanks around '=' removed, a line end added at the end), which is why the installer
+// does not write with them.
 #pragma once
 
 #include <cstddef>
@@ -30,16 +31,27 @@ constexpr std::size_t MaxIniEdits = 16;
 // Receives the edited file piece by piece, in order.
 using IniWriter = void (*)(void* context, std::string_view piece);
 
+enum class IniEditResult {
+    Done,
+    TooManyEdits, // more than MaxIniEdits
+    Utf16,        // the file starts with a UTF-16 byte order mark: bytes cannot be edited in it
+    BadEdit,      // a section, key or value the player would not read back as given (see below)
+};
+
 // Writes `text` with the edits applied to its first section named `section`:
-// - a key with a value: its first line keeps everything up to '=' and the blanks after it, and
-//   gets the new value; a key the section lacks is added after the section's last key line (or
-//   after its header); a section the file lacks is added at its end;
+// - a key with a value: its first line keeps everything up to the value (the key as written,
+//   '=' and the blanks after it) and after it, and gets the new value; a first line without
+//   '=' gets '=' and the value after its key. A key the section lacks is added after the
+//   section's last line with a value (or after its header); a section the file lacks is added
+//   at its end;
 // - a removed key: every line of the key in that section is left out.
-// Added lines end as the file's first line does (CRLF when no line has an end). Returns false,
-// writing nothing, when there are more than MaxIniEdits edits, or when the text is UTF-16 (it
-// starts with a UTF-16 byte order mark) and so cannot be edited as bytes without corrupting it.
-bool EditIniSection(std::string_view text, std::string_view section, const IniEdit* edits,
-                    std::size_t count, IniWriter write, void* context);
+// A value that the profile functions would read otherwise (blanks around it, or quotes around
+// it, which they strip) is written inside double quotes, so that it reads back as given.
+// Added lines end as the file's first line does (CRLF when no line has an end). Writes nothing
+// unless the result is Done. BadEdit: a section or key that is empty, holds CR, LF or NUL, or
+// (a key) starts with '[' or holds '='; a value that holds CR, LF or NUL.
+IniEditResult EditIniSection(std::string_view text, std::string_view section, const IniEdit* edits,
+                             std::size_t count, IniWriter write, void* context);
 
 // The edits as the installer passes them, one per line: "key=value" sets (the value is what
 // follows the first '=', exactly), "key" removes; blank lines are skipped. The edits point into

@@ -1,5 +1,7 @@
-// The settings editor against winamp.ini files as players and users leave them: each case gives
-// the file, the edits and the whole file expected afterwards, written out by hand.
+// The settings editor against winamp.ini files as players and users leave them, and against the
+// files where a byte-by-byte reading of lines and names differs from the profile functions'
+// (CR line ends, "[Winamp]x]", a NUL in a key, a key without '='): each case gives the file,
+// the edits and the whole file expected afterwards, written out by hand.
 #include "winamp_ini.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +20,8 @@ std::optional<std::string> Edit(std::string_view text, const std::vector<IniEdit
     const IniWriter append = [](void* context, std::string_view piece) {
         static_cast<std::string*>(context)->append(piece);
     };
-    if (!EditIniSection(text, "Winamp", edits.data(), edits.size(), append, &out)) {
+    if (EditIniSection(text, "Winamp", edits.data(), edits.size(), append, &out) !=
+        IniEditResult::Done) {
         EXPECT_TRUE(out.empty()) << "a refused edit wrote something";
         return std::nullopt;
     }
@@ -128,6 +131,51 @@ const EditCase EditCases[] = {
      {{"disvis", {}, Removed}},
      "[in_mp3]\r\nx=1"},
     {"EmptyValue", "[Winamp]\r\nVisDir=C:\\vis\r\n", {{"VisDir", ""}}, "[Winamp]\r\nVisDir=\r\n"},
+    // Where the player's reader and a line-by-line reading part ways.
+    {"CrOnlyFileGetsCrLines",
+     "[Winamp]\rskin=Bento\rdisvis=1\r[in_mp3]\rx=1",
+     {{"disvis", "0"}, {"visplugin_num", "0"}},
+     "[Winamp]\rskin=Bento\rdisvis=0\rvisplugin_num=0\r[in_mp3]\rx=1"},
+    {"MixedLineEndsKeptAndTheFirstCopied",
+     "[Winamp]\n\rskin=Bento\r\r\n[in_mp3]\r\n",
+     {{"disvis", "0"}},
+     "[Winamp]\n\rskin=Bento\rdisvis=0\n\r\n[in_mp3]\r\n"},
+    {"HeaderNameRunsToTheLastBracket",
+     "[Winamp]x]\r\ndisvis=1\r\n",
+     {{"disvis", "0"}},
+     "[Winamp]x]\r\ndisvis=1\r\n[Winamp]\r\ndisvis=0\r\n"},
+    {"HeaderWithTextAfterItsBracket",
+     "[Winamp] ; main\r\ndisvis=1\r\n",
+     {{"disvis", "0"}},
+     "[Winamp] ; main\r\ndisvis=0\r\n"},
+    {"KeyEndsAtANul",
+     std::string("[Winamp]\r\ndisvis\0old=1\r\n", 24),
+     {{"disvis", "0"}},
+     std::string("[Winamp]\r\ndisvis\0old=0\r\n", 24)},
+    {"KeyWithoutEqualsIsTheFirstLineOfItsKey",
+     "[Winamp]\r\n disvis \r\ndisvis=1\r\n",
+     {{"disvis", "0"}},
+     "[Winamp]\r\n disvis=0 \r\ndisvis=1\r\n"},
+    {"RemovalTakesKeyLinesWithoutEqualsToo",
+     "[Winamp]\r\ndisvis\r\nskin=Bento\r\ndisvis=1\r\n",
+     {{"disvis", {}, Removed}},
+     "[Winamp]\r\nskin=Bento\r\n"},
+    {"ProfileBlanksAroundNamesAndValues",
+     "\v[ Winamp ]\x1A\r\n\tdisvis\f=\v1\x1A\r\n",
+     {{"disvis", "0"}},
+     "\v[ Winamp ]\x1A\r\n\tdisvis\f=\v0\x1A\r\n"},
+    {"InvalidHeaderIsAKeyOfTheSectionBefore",
+     "[Winamp]\r\n[in_mp3\r\ndisvis=1\r\n",
+     {{"disvis", "0"}},
+     "[Winamp]\r\n[in_mp3\r\ndisvis=0\r\n"},
+    {"ValuesThatWouldBeTrimmedOrUnquotedGoInQuotes",
+     "[Winamp]\r\na=1\r\n",
+     {{"a", " spaced "}, {"b", "\"quoted\""}, {"c", "'x'"}, {"d", "\"x'"}, {"e", "\""}},
+     "[Winamp]\r\na=\" spaced \"\r\nb=\"\"quoted\"\"\r\nc=\"'x'\"\r\nd=\"x'\r\ne=\"\r\n"},
+    {"ByteOrderMarkOnlyFile",
+     "\xEF\xBB\xBF",
+     {{"disvis", "0"}},
+     "\xEF\xBB\xBF[Winamp]\r\ndisvis=0\r\n"},
 };
 
 class IniEditCase : public testing::TestWithParam<EditCase> {};
@@ -156,6 +204,20 @@ TEST(WinampIni, RestoringThePreviousValuesGivesBackTheFile) {
         {"disvis", "1"},
     };
     EXPECT_EQ(Edit(*chosen, restore), std::string(RealFile));
+}
+
+// What the player could not read back as given is refused, the file left alone.
+TEST(WinampIni, EditsThatWouldBreakLinesAreRefused) {
+    EXPECT_FALSE(Edit("[Winamp]\r\n", {{"visplugin_name", "a\r\nvisplugin_num=3"}}));
+    EXPECT_FALSE(Edit("[Winamp]\r\n", {{"visplugin_name", "a\rb"}}));
+    EXPECT_FALSE(Edit("[Winamp]\r\n", {{"visplugin_name", std::string_view("a\0b", 3)}}));
+    EXPECT_FALSE(Edit("[Winamp]\r\n", {{"[Winamp]", "1"}}));
+    EXPECT_FALSE(Edit("[Winamp]\r\n", {{"a=b", "1"}}));
+    EXPECT_FALSE(Edit("[Winamp]\r\n", {{" ", "1"}}));
+    const IniEdit edit{"disvis", "0"};
+    const IniWriter ignore = [](void*, std::string_view) {};
+    EXPECT_EQ(EditIniSection("", "a\nb", &edit, 1, ignore, nullptr), IniEditResult::BadEdit);
+    EXPECT_EQ(EditIniSection("", "", &edit, 1, ignore, nullptr), IniEditResult::BadEdit);
 }
 
 TEST(WinampIni, Utf16FilesAreRefused) {
