@@ -1,54 +1,21 @@
-// ini_helper.dll: the installer's and the uninstaller's one way of writing winamp.ini, called
-// through NSIS's System plug-in. The edit itself is winamp_ini's; this unit reads the file,
-// writes the result beside it and puts it in place with one rename, so that the player never
-// finds a half-written file, and an edit that changes nothing writes nothing. Like the plug-in,
-// it links no C runtime: memory comes from the process heap.
+// ini_helper.dll: what the installer and the uninstaller know of the player's settings, called
+// through NSIS's System plug-in: where the player lives, where its winamp.ini and vis folder
+// are (settings/), and the one way of writing winamp.ini. The edit itself is winamp_ini's; this
+// unit reads the file, writes the result beside it and puts it in place with one rename, so
+// that the player never finds a half-written file, and an edit that changes nothing writes
+// nothing. Like the plug-in, it links no C runtime: memory comes from the process heap.
+#include "settings_win32.h"
 #include "winamp_ini.h"
 
 #include <windows.h>
+
+#include <new>
 
 namespace {
 
 // Beside the file, so that the rename stays on one volume.
 constexpr wchar_t TempSuffix[] = L".quorvantis-new";
 constexpr std::size_t TempSuffixLength = sizeof TempSuffix / sizeof TempSuffix[0] - 1;
-
-// A block of the process heap, freed with its owner.
-class HeapBuffer {
-public:
-    HeapBuffer() = default;
-    ~HeapBuffer() {
-        if (data_ != nullptr) {
-            HeapFree(GetProcessHeap(), 0, data_);
-        }
-    }
-    HeapBuffer(const HeapBuffer&) = delete;
-    HeapBuffer& operator=(const HeapBuffer&) = delete;
-
-    // Keeps the first size() bytes; false when the heap has no room.
-    bool Reserve(std::size_t capacity) {
-        if (capacity <= capacity_) {
-            return true;
-        }
-        void* grown = data_ == nullptr ? HeapAlloc(GetProcessHeap(), 0, capacity)
-                                       : HeapReAlloc(GetProcessHeap(), 0, data_, capacity);
-        if (grown == nullptr) {
-            return false;
-        }
-        data_ = static_cast<char*>(grown);
-        capacity_ = capacity;
-        return true;
-    }
-    char* data() { return data_; }
-    std::size_t size() const { return size_; }
-    void resize(std::size_t size) { size_ = size; } // within the capacity reserved
-    std::string_view view() const { return {data_, size_}; }
-
-private:
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
 
 // The editor's output, gathered in memory; `failed` once the heap ran out.
 struct Output {
@@ -97,32 +64,6 @@ DWORD ToAnsi(const wchar_t* text, HeapBuffer& out) {
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, out.data(), size, nullptr, nullptr);
     out.resize(static_cast<std::size_t>(size) - 1); // without the terminating zero
     return ERROR_SUCCESS;
-}
-
-// The whole file; no bytes for a file that is not there.
-DWORD ReadWholeFile(const wchar_t* path, HeapBuffer& text) {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
-    }
-    DWORD error = ERROR_SUCCESS;
-    LARGE_INTEGER size = {};
-    DWORD got = 0;
-    if (!GetFileSizeEx(file, &size)) {
-        error = GetLastError();
-    } else if (size.QuadPart > MAXDWORD / 2) {
-        error = ERROR_FILE_TOO_LARGE;
-    } else if (!text.Reserve(static_cast<std::size_t>(size.QuadPart) + 1)) {
-        error = ERROR_NOT_ENOUGH_MEMORY;
-    } else if (!ReadFile(file, text.data(), static_cast<DWORD>(size.QuadPart), &got, nullptr)) {
-        error = GetLastError();
-    } else {
-        text.resize(got);
-    }
-    CloseHandle(file);
-    return error;
 }
 
 DWORD WriteAndReplace(const wchar_t* path, std::string_view text) {
@@ -187,7 +128,9 @@ extern "C" __declspec(dllexport) DWORD
     if (!ParseIniEdits(editBytes.view(), parsed, count)) {
         return ERROR_INVALID_PARAMETER;
     }
-    if (const DWORD error = ReadWholeFile(path, text); error != ERROR_SUCCESS) {
+    // A file that is not there is empty.
+    if (const DWORD error = ReadWholeFile(path, text);
+        error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) {
         return error;
     }
     Output edited;
@@ -207,4 +150,72 @@ extern "C" __declspec(dllexport) DWORD
         return ERROR_SUCCESS; // also: only removals from a file that is not there
     }
     return WriteAndReplace(path, edited.bytes.view());
+}
+
+namespace {
+
+// `text` into `out` of `capacity` characters, NUL-terminated; false (and "") where it does not
+// fit.
+bool CopyOut(std::u16string_view text, wchar_t* out, DWORD capacity) {
+    if (capacity == 0) {
+        return false;
+    }
+    out[0] = L'\0';
+    if (text.size() >= capacity) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out[i] = static_cast<wchar_t>(text[i]);
+    }
+    out[text.size()] = L'\0';
+    return true;
+}
+
+} // namespace
+
+// Where the player in `playerFolder` reads its settings from and lists its vis plug-ins, as it
+// finds them when it starts (settings/player_settings.h): paths.ini's inidir and inifile, then
+// VISDir of that winamp.ini (UTF-8 where it says utf8=1), else <playerFolder>\Plugins.
+// `winampIni` and `visFolder` receive the full paths as far as they were found ("" where not),
+// `message` one line of English on the result that names its file; each holds `capacity`
+// characters, the NUL included (NSIS gives ${NSIS_MAX_STRLEN}). Returns the result's code:
+// 0 found (also where winamp.ini is not there yet: the player starts with its defaults);
+// 1 the folder is no full path; 2, 3 paths.ini unreadable, UTF-16; 4 an unknown %VARIABLE%;
+// 5 an unknown {N}; 6 a path of more than 259 characters, or more than `capacity` holds;
+// 7, 8 winamp.ini unreadable, UTF-16; 9, 10 a value that is not UTF-8, not ANSI text; or
+// ERROR_OUTOFMEMORY (14) when the heap has no room. cdecl: NSIS calls it with "?c".
+extern "C" __declspec(dllexport) DWORD
+    FindPlayerSettings(const wchar_t* playerFolder, wchar_t* winampIni, wchar_t* visFolder,
+                       wchar_t* message, DWORD capacity) {
+    HeapBuffer block; // larger than a stack frame may be without the C runtime's stack probe
+    if (!block.Reserve(sizeof(PlayerSettings))) {
+        return ERROR_OUTOFMEMORY;
+    }
+    PlayerSettings& settings = *new (block.data()) PlayerSettings;
+    SettingsResult result = ResolvePlayerSettingsWin32(playerFolder, settings);
+    if (!CopyOut(settings.winampIni.View(), winampIni, capacity) ||
+        !CopyOut(settings.visFolder.View(), visFolder, capacity)) {
+        result = SettingsResult::PathTooLong;
+    }
+    DescribeSettingsResult(settings, reinterpret_cast<char16_t*>(message), capacity);
+    return static_cast<DWORD>(result);
+}
+
+// Where the player lives (settings/player_location.h), from the two values its installer
+// records, as NSIS reads them: `winampKey` the default value of HKCU\Software\Winamp, and
+// `uninstallString` UninstallString of HKLM\...\Uninstall\Winamp ("" where missing). `folder`
+// (of `capacity` characters) receives the folder, `hasPlayer` 1 when Winamp.exe is in it, else 0
+// (a stale record, to refuse). Returns the record: 0 none, 1 HKCU\Software\Winamp,
+// 2 UninstallString. cdecl: NSIS calls it with "?c".
+extern "C" __declspec(dllexport) DWORD
+    FindPlayerFolder(const wchar_t* winampKey, const wchar_t* uninstallString, wchar_t* folder,
+                     DWORD capacity, DWORD* hasPlayer) {
+    PlayerLocation location;
+    LocatePlayer(Utf16Of(winampKey), Utf16Of(uninstallString), FileExistsWin32, nullptr, location);
+    if (!CopyOut(location.folder.View(), folder, capacity)) {
+        location.record = PlayerRecord::None;
+        location.hasPlayer = false;
+    }
+    *hasPlayer = location.hasPlayer ? 1 : 0;
+    return static_cast<DWORD>(location.record);
 }

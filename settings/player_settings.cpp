@@ -306,7 +306,8 @@ private:
         return SettingsResult::Ok;
     }
 
-    // A path value of paths.ini: decoded, expanded, taken from `base`. False: none given.
+    // A path value of paths.ini: decoded, expanded, taken from `base`; `given` false where the
+    // file gives none (or an empty one).
     SettingsResult PathValue(const ProfileText& file, std::u16string_view fileName,
                              std::string_view key, std::u16string_view base, PlayerText& path,
                              bool& given) {

@@ -60,6 +60,18 @@ PlatformAnswer Answer(const std::u16string* found, PlayerText& out) {
     return out.Set(*found) ? PlatformAnswer::Done : PlatformAnswer::TooLong;
 }
 
+// The system with these files and variables, and the user's Application Data.
+System Around(const std::map<std::u16string, std::string>& files,
+              const std::map<std::u16string, std::u16string>& variables,
+              const std::vector<std::u16string>& unreadable = {}) {
+    System system;
+    system.files = files;
+    system.unreadable = unreadable;
+    system.variables = variables;
+    system.folders = {{CsidlAppData, AppData}};
+    return system;
+}
+
 PlayerPlatform PlatformOf(const System& system) {
     PlayerPlatform platform;
     platform.context = const_cast<System*>(&system);
@@ -311,10 +323,7 @@ class Layout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(Layout, FindsWhereThePlayerKeepsItsSettings) {
     const LayoutCase& c = GetParam();
-    System system;
-    system.files = c.files;
-    system.variables = c.variables;
-    system.folders = {{CsidlAppData, AppData}};
+    const System system = Around(c.files, c.variables);
     PlayerSettings settings;
     ASSERT_EQ(ResolvePlayerSettings(c.playerFolder, PlatformOf(system), settings),
               SettingsResult::Ok)
@@ -420,11 +429,11 @@ const BadCase BadCases[] = {
      u"C:\\Program Files\\Winamp\\paths.ini: inidir uses %WINAMP_HOME%, which is not set"},
     {"UnresolvableFolderNumber",
      PlayerFolder,
-     {{PathsIni, "[Winamp]\r\ninidir={99}\\Winamp\r\n"}},
+     {{PathsIni, "[Winamp]\r\ninidir={250}\\Winamp\r\n"}},
      {},
      {},
      SettingsResult::UnknownFolder,
-     u"C:\\Program Files\\Winamp\\paths.ini: inidir uses {99}, which names no folder on this "
+     u"C:\\Program Files\\Winamp\\paths.ini: inidir uses {250}, which names no folder on this "
      u"system"},
     {"FolderNumberBeyond32Bits",
      PlayerFolder,
@@ -502,11 +511,7 @@ class BadInput : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BadInput, GivesAClearResult) {
     const BadCase& c = GetParam();
-    System system;
-    system.files = c.files;
-    system.unreadable = c.unreadable;
-    system.variables = c.variables;
-    system.folders = {{CsidlAppData, AppData}};
+    const System system = Around(c.files, c.variables, c.unreadable);
     PlayerSettings settings;
     EXPECT_EQ(ResolvePlayerSettings(c.playerFolder, PlatformOf(system), settings), c.result);
     EXPECT_EQ(settings.result, c.result);

@@ -10,6 +10,7 @@
 // ctest gives them its lock too.
 #include "child_process.h"
 #include "program_folder.h"
+#include "registry_values.h"
 #include "text.h"
 
 #include <gtest/gtest.h>
@@ -119,20 +120,6 @@ int RunSetup(const fs::path& folder = {}) {
     return RunToTheEnd(line);
 }
 
-void SetRegString(HKEY root, const wchar_t* key, const wchar_t* name, const std::wstring& value) {
-    ASSERT_EQ(RegSetKeyValueW(root, key, name, REG_SZ, value.c_str(),
-                              static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-}
-// The value, or nothing when it or its key is missing.
-std::optional<std::wstring> RegString(HKEY root, const wchar_t* key, const wchar_t* name) {
-    wchar_t value[1024];
-    DWORD size = sizeof value;
-    if (RegGetValueW(root, key, name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    return std::wstring(value);
-}
 bool KeyExists(HKEY root, const wchar_t* key) {
     HKEY handle = nullptr;
     if (RegOpenKeyExW(root, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) {
