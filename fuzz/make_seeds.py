@@ -109,6 +109,29 @@ def wav_seeds():
     write("wav_reader", "alaw.wav", riff(fmt_pcm(1, 8000, 8, tag=6), chunk(b"data", bytes(frames))))
     write("wav_reader", "rf64.wav", b"RF64" + with_sizes(plain, 0xFFFFFFFF, 0xFFFFFFFF)[4:])
 
+def profile_seeds():
+    """Two bytes that choose the edit and its key, then a profile file."""
+    files = {
+        "player_crlf": b"[Winamp]\r\nutf8=1\r\nskin=Big Bento\r\n; chosen by hand\r\n"
+                       b"visplugin_name=vis_milk2.dll\r\nDisVis = 1\r\n\r\n[in_mp3]\r\n"
+                       b"visplugin_name=other\r\nmax_bufsize_k=128",
+        "cr_only": b"[Winamp]\rskin=Bento\rdisvis=1\r[in_mp3]\rx=1",
+        "mixed_ends": b"[W]\n\r\r\nk=1\r\r\nj\n[X]\n",
+        "last_bracket": b"[Winamp]x]\r\ndisvis=1\r\n[Winamp] ; main\r\ndisvis=0\r\n",
+        "nul_names": b"[Win\0amp]\r\ndisvis\0old=1\r\nk \0x=2\r\nv=ab\0cd\r\n",
+        "blanks": b"\v[ Winamp ]\x1a\r\n\tdisvis\f=\v1\x1a\r\n\xa0k=1\r\n",
+        "quotes": b"[W]\r\na=\"x\"\r\nb='x'\r\nc=\"x'\r\nd=\"\r\ne= \" x \" \r\n",
+        "duplicates": b"k=0\r\n[W]\r\nk\r\nk=1\r\n[w]\r\nk=2\r\n[]\r\nk=3",
+        "bom": b"\xef\xbb\xbf[Winamp]\r\nVISDir=D:\\\xd0\x9f\xd0\xbb\r\n",
+        "integers": b"[W]\r\na=0x1F\r\nb=-12\r\nc= +7x\r\nd=0b101\r\ne=99999999999\r\n",
+        "invalid_headers": b"[W]\r\n[X\r\n[Y=5\r\n[\r\n=1\r\n",
+        "utf16": b"\xff\xfe[\0W\0]\0\r\0\n\0",
+    }
+    for i, (name, text) in enumerate(files.items()):
+        write("profile_text", name, bytes([i * 37 % 256, i * 11 % 256]) + text)
+
+
 if __name__ == "__main__":
     reduction_seeds()
     wav_seeds()
+    profile_seeds()
