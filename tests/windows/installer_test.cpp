@@ -10,13 +10,12 @@
 // ctest gives them its lock too.
 #include "child_process.h"
 #include "program_folder.h"
+#include "test_files.h"
 #include "text.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <regex>
@@ -26,6 +25,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using testfiles::TempFolder;
 
 // The installer's documented exit codes (installer/Quorvantis_vis2.nsi).
 constexpr int ExitDone = 0;
@@ -57,12 +58,10 @@ fs::path Vishost() {
 }
 
 std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testfiles::ReadFileBytes<std::string>(path);
 }
 void WriteBytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    ASSERT_TRUE(testfiles::WriteFileBytes(path, bytes)) << Utf8FromWide(path.wstring());
 }
 // For messages: gtest prints narrow text.
 std::string Utf8(const fs::path& path) {
@@ -183,9 +182,6 @@ const char PlayerIniChosen[] = "[Winamp]\r\n"
 class InstallerTest : public testing::Test {
 protected:
     void SetUp() override {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        root_ = fs::path(temp) / L"Quorvantis installer test";
         wchar_t programFiles[MAX_PATH];
         GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH);
         programFilesWinamp_ = fs::path(programFiles) / L"Winamp";
@@ -203,7 +199,6 @@ protected:
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, WinampUninstallKey);
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, EntryKey);
         std::error_code ignored;
-        fs::remove_all(root_, ignored);
         if (madeProgramFilesWinamp_) {
             fs::remove_all(programFilesWinamp_, ignored);
         }
@@ -263,7 +258,8 @@ protected:
         }
     }
 
-    fs::path root_;
+    const TempFolder temp_{L"Quorvantis installer test"};
+    const fs::path root_ = temp_.path();
     fs::path programFilesWinamp_;
     bool madeProgramFilesWinamp_ = false;
     std::string plugin_; // the built DLL's bytes
