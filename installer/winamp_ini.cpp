@@ -40,15 +40,7 @@ std::string_view Head(std::string_view s, std::size_t n) {
 }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (s[i] != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
+    return s.size() >= prefix.size() && SameBytes(Head(s, prefix.size()), prefix);
 }
 
 char LowerAscii(char c) {
@@ -290,6 +282,18 @@ bool ParseIniEdits(std::string_view lines, IniEdit (&edits)[MaxIniEdits], std::s
         } else {
             edit = {Trim(Head(line, equals)),
                     std::string_view(line.data() + equals + 1, line.size() - equals - 1), false};
+        }
+    }
+    return true;
+}
+
+bool SameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
         }
     }
     return true;

@@ -7,7 +7,7 @@ packages=(
   # the host toolchain, the portable code's tests and benchmark
   build-essential cmake ninja-build python3 googletest libgtest-dev libbenchmark-dev
   # fuzzing and sanitizers (libFuzzer and the sanitizer runtimes come with clang's runtime)
-  clang libclang-rt-14-dev valgrind clang-format
+  clang libclang-rt-dev valgrind clang-format
   # the 32-bit Windows cross toolchain (the -posix variant has std::thread)
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   # Wine, 32-bit, and a virtual display for the message box tests
