@@ -169,6 +169,9 @@ int wmain(int argc, wchar_t** argv) {
     BandLevels levels;
     DWORD error = 0;
     Read r = ReadBands(levels, error);
+    if (r == Read::Missing && waitMs > 0) {
+        PrintErr("bandmon: waiting up to %d ms for the region \"%s\"\n", waitMs, SharedRegionName);
+    }
     for (const DWORD until = GetTickCount() + waitMs;
          r == Read::Missing && static_cast<LONG>(until - GetTickCount()) > 0;
          r = ReadBands(levels, error)) {

@@ -12,6 +12,7 @@
 #include "program_folder.h"
 #include "test_files.h"
 #include "text.h"
+#include "wav_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -490,10 +491,29 @@ TEST_F(InstallerTest, UninstallWithThePlayerRunningRemovesThePluginAndLeavesItsS
 
 // ---- a player with the plug-in: vishost, from the folder it was installed to ---------------
 
-// vishost as a player: plug-in 1 of the folder's list (the only one there that loads), module 0.
+// vishost as a player: plug-in 1 of the folder's list (the only one there that loads), module 0,
+// playing the built-in signal for `seconds`, or `wav`.
 std::wstring PlayFromFolder(const fs::path& folder, const wchar_t* seconds) {
     return CommandLine({Vishost().wstring(), L"--plugins", folder.wstring(), L"--pick", L"1",
                         L"--seconds", seconds});
+}
+std::wstring PlayFromFolder(const fs::path& folder, const fs::path& wav) {
+    return CommandLine({Vishost().wstring(), L"--plugins", folder.wstring(), L"--pick", L"1",
+                        L"--wav", wav.wstring()});
+}
+
+// An hour of silence, 44.1 kHz 16-bit stereo: the header, then a hole that takes no disk space.
+// vishost plays it until the test ends vishost, however long the installer takes meanwhile.
+fs::path HourOfSilence(const fs::path& dir) {
+    constexpr std::uint32_t DataBytes = 3600u * 44100 * 4;
+    const wavtest::Bytes header =
+        wavtest::Patch32(wavtest::Riff({wavtest::Chunk("fmt ", wavtest::FmtBody({})),
+                                        wavtest::ChunkClaiming("data", DataBytes, {})}),
+                         4, DataBytes + 36);
+    const fs::path wav = dir / L"час тишины.wav";
+    EXPECT_TRUE(testfiles::WriteFileBytes(wav, header));
+    fs::resize_file(wav, header.size() + DataBytes);
+    return wav;
 }
 
 // Until the plug-in runs in vishost (its Init has returned 0): from then on the DLL is loaded,
@@ -576,16 +596,13 @@ INSTANTIATE_TEST_SUITE_P(Installer, VishostAfterInstall, testing::ValuesIn(Playe
 // uninstaller runs, and is ended by the test afterwards.
 using InstallerWhileVishostPlays = InstallerTest;
 
-// Longer than an installer's or an uninstaller's run: the plug-in stays loaded throughout.
-const wchar_t HoldSeconds[] = L"10";
-
 TEST_F(InstallerWhileVishostPlays, InstallLeavesThePluginInUseWholeAndFails) {
     const fs::path player = MakePlayer(root_ / L"Winamp");
     const fs::path installed = player / L"Plugins" / PluginFile;
     WriteBytes(installed, EarlierPlugin(plugin_));
     const Snapshot before = TakeSnapshot(player);
     {
-        ChildProcess vishost(PlayFromFolder(player / L"Plugins", HoldSeconds));
+        ChildProcess vishost(PlayFromFolder(player / L"Plugins", HourOfSilence(root_)));
         ASSERT_TRUE(WaitUntilPlaying(vishost));
 
         EXPECT_EQ(RunSetup(player), ExitPluginInUse);
@@ -603,7 +620,7 @@ TEST_F(InstallerWhileVishostPlays, UninstallChangesNothing) {
     ASSERT_EQ(RunSetup(player), ExitDone);
     const Snapshot installed = TakeSnapshot(player);
     {
-        ChildProcess vishost(PlayFromFolder(player / L"Plugins", HoldSeconds));
+        ChildProcess vishost(PlayFromFolder(player / L"Plugins", HourOfSilence(root_)));
         ASSERT_TRUE(WaitUntilPlaying(vishost));
 
         UninstallThroughEntry(); // its exit code stays with the copy the entry's uninstaller starts
