@@ -46,16 +46,6 @@ Opened OpenFile(const fs::path& path) {
     return o;
 }
 
-std::vector<SoundFile> Group(SoundFileGroup group) {
-    std::vector<SoundFile> files;
-    for (const SoundFile& f : SoundFiles) {
-        if (f.group == group) {
-            files.push_back(f);
-        }
-    }
-    return files;
-}
-
 std::string NameOf(const testing::TestParamInfo<SoundFile>& info) {
     return info.param.name;
 }
@@ -135,8 +125,8 @@ TEST_P(PlayableFile, GivesItsSamples) {
 }
 
 std::vector<SoundFile> TheFilesThatPlay() {
-    std::vector<SoundFile> files = Group(SoundFileGroup::Playable);
-    const std::vector<SoundFile> memory = Group(SoundFileGroup::Memory);
+    std::vector<SoundFile> files = SoundFilesOf(SoundFileGroup::Playable);
+    const std::vector<SoundFile> memory = SoundFilesOf(SoundFileGroup::Memory);
     files.insert(files.end(), memory.begin(), memory.end());
     return files;
 }
@@ -154,7 +144,7 @@ TEST_P(UnplayableFile, IsNamedWithItsHint) {
     EXPECT_EQ(o.error, f.error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, UnplayableFile, testing::ValuesIn(Group(SoundFileGroup::Refused)),
-                         NameOf);
+INSTANTIATE_TEST_SUITE_P(Tools, UnplayableFile,
+                         testing::ValuesIn(SoundFilesOf(SoundFileGroup::Refused)), NameOf);
 
 } // namespace

@@ -297,6 +297,7 @@ def table(path):
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 enum class SoundFileGroup {{ Playable, Refused, Memory }};
 // How the native tests check the samples: against the tone as computed, against the top 16 bits
@@ -327,6 +328,17 @@ struct SoundFile {{
 inline constexpr SoundFile SoundFiles[] = {{
 {chr(10).join(rows)}
 }};
+
+// The files of one group, for a table of cases.
+inline std::vector<SoundFile> SoundFilesOf(SoundFileGroup group) {{
+    std::vector<SoundFile> files;
+    for (const SoundFile& f : SoundFiles) {{
+        if (f.group == group) {{
+            files.push_back(f);
+        }}
+    }}
+    return files;
+}}
 
 // A failing case names the file, not its bytes.
 inline void PrintTo(const SoundFile& f, std::ostream* os) {{

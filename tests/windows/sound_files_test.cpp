@@ -40,17 +40,6 @@ std::size_t LinesWith(const std::string& out, const std::string& part) {
     return lines;
 }
 
-// The files of one group of the list, for a table of cases; each case prints as its name.
-std::vector<SoundFile> Group(SoundFileGroup group) {
-    std::vector<SoundFile> files;
-    for (const SoundFile& f : SoundFiles) {
-        if (f.group == group) {
-            files.push_back(f);
-        }
-    }
-    return files;
-}
-
 std::string NameOf(const testing::TestParamInfo<SoundFile>& info) {
     return info.param.name;
 }
@@ -84,8 +73,8 @@ TEST_P(PlayableFile, PlaysAndLightsTheBandOfItsTone) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, PlayableFile, testing::ValuesIn(Group(SoundFileGroup::Playable)),
-                         NameOf);
+INSTANTIATE_TEST_SUITE_P(Tools, PlayableFile,
+                         testing::ValuesIn(SoundFilesOf(SoundFileGroup::Playable)), NameOf);
 
 class UnplayableFile : public testing::TestWithParam<SoundFile> {};
 
@@ -98,8 +87,8 @@ TEST_P(UnplayableFile, IsRefusedOnOneLineThatSaysHowToConvertIt) {
     EXPECT_EQ(vishost.Output(), "vishost: " + Utf8FromWide(wav) + ": " + f.error + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, UnplayableFile, testing::ValuesIn(Group(SoundFileGroup::Refused)),
-                         NameOf);
+INSTANTIATE_TEST_SUITE_P(Tools, UnplayableFile,
+                         testing::ValuesIn(SoundFilesOf(SoundFileGroup::Refused)), NameOf);
 
 // ---- a long file -------------------------------------------------------------------------
 
