@@ -79,7 +79,7 @@ constexpr ReductionPath ChooseReductionPath(bool sse2Usable) {
 inline void ReduceSpectrum(const SpectrumFrame& frame, BandLevels& dest,
                            ReductionPath path = ReductionPath::Scalar) {
 #if QUORVANTIS_SSE2_PATH
-    if (path == ReductionPath::Sse2) [[likely]]
+    if (__builtin_expect(path == ReductionPath::Sse2, 1)) // [[likely]], before C++20
         return ReduceSpectrumSse2(frame, dest);
 #else
     (void)path;
