@@ -3,7 +3,8 @@
 # and spaces (a path that a pattern would misread):
 #   - a session file left behind whose process ID now belongs to another process is no session:
 #     a new one starts, on a new prefix with its crash-debugger setting, and --stop is quick;
-#   - a program ended from outside (wine-run --stop) fails, whatever its exit code;
+#   - a program ended from outside (wine-run --stop) fails, whatever its exit code, and a signal
+#     to wine-run ends its program and gives 128 + the signal's number;
 #   - --stop ends the session's processes and leaves a Wine process of the prefix that is not
 #     the session's;
 #   - under a named locale that is not installed (ru_RU.UTF-8 where only C.UTF-8 is), a file
@@ -83,6 +84,19 @@ code=$?
 echo "exit code of the program ended by --stop: $code; it said: $(cat "$work/stub.err")"
 ((code != 0)) || fail "the program ended by --stop exited 0"
 grep -q "was ended from outside (wine-run --stop)" "$work/stub.err" || fail "wine-run did not say so"
+
+echo "== a signal to wine-run ends its program"
+"$wine_run" --start
+session=$(session_of)
+"$wine_run" "$stub" 2>"$work/stub.err" &
+program=$!
+wait_for 'runs_in winamp_stub.exe "$session"' || fail "the program did not start"
+kill -TERM "$program"
+wait "$program"
+code=$?
+echo "exit code of wine-run given SIGTERM: $code; it said: $(cat "$work/stub.err")"
+((code == 143)) || fail "wine-run given SIGTERM exited $code, not 143"
+wait_for '! runs_in winamp_stub.exe "$session"' || fail "the program runs on after wine-run's end"
 
 echo "== --stop ends only the session's processes"
 "$wine_run" --start
