@@ -38,8 +38,10 @@ dist: mingw32
 # folder's list as a player does; bandmon shows the bands.
 # WAV is taken as typed: relative to where make was started (make's PWD, which -C keeps),
 # spaces and any letters included; it reaches the script through the environment, unsplit.
+# It builds what it needs itself, quietly.
 demo: export QUORVANTIS_CALLER_DIR := $(or $(PWD),$(CURDIR))
-demo: build
+demo: export QUORVANTIS_JOBS := $(JOBS)
+demo: setup
 	@scripts/demo.sh "$$WAV"
 
 # Seconds each fuzz target runs: briefly in `make test`, longer in `make fuzz`.

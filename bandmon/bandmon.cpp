@@ -155,6 +155,9 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     RegionReading r = ReadSharedRegion();
+    if (r.state == RegionState::Missing && waitMs > 0) {
+        PrintErr("bandmon: waiting up to %d ms for the region \"%s\"\n", waitMs, SharedRegionName);
+    }
     for (const DWORD until = GetTickCount() + waitMs;
          r.state == RegionState::Missing && static_cast<LONG>(until - GetTickCount()) > 0;
          r = ReadSharedRegion()) {

@@ -1,5 +1,5 @@
 // The reduction as first written, one band per loop turn: the baseline the benchmarks compare
-// the shipped ReduceSpectrum against.
+// the DLL's two paths (band_reduction.h) against.
 #pragma once
 
 #include "UTypes.h"

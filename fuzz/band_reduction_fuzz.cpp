@@ -28,16 +28,15 @@ constexpr std::uint8_t Poisons[] = {0x00, 0xFF, 0xA5};
 
 struct Path {
     const char* name;
-    void (*reduce)(const SpectrumFrame&, BandLevels&);
+    ReductionPath path;
 };
 
-// The fuzzer is built for x86-64, where SSE2 is always there.
+// Through the dispatcher. The fuzzer is built for x86-64, where SSE2 is always there.
 constexpr Path Paths[] = {
-    {"scalar", ReduceSpectrumScalar},
+    {"scalar", ReductionPath::Scalar},
 #if QUORVANTIS_SSE2_PATH
-    {"SSE2", ReduceSpectrumSse2},
+    {"SSE2", ReductionPath::Sse2},
 #endif
-    {"ReduceSpectrum", ReduceSpectrum},
 };
 
 [[noreturn]] void Fail(const Path& path, const char* what, std::size_t band, int got, int want) {
@@ -58,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::uint8_t poison : Poisons) {
             auto out = std::make_unique<LevelsBox>();
             std::memset(out->levels, poison, sizeof out->levels);
-            path.reduce(frame->bins, out->levels);
+            ReduceSpectrum(frame->bins, out->levels, path.path);
             for (std::size_t b = 0; b < BandCount; ++b)
                 if (out->levels[b] != expected[b])
                     Fail(path, poison == Poisons[0] ? "model mismatch" : "depends on prior content",

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Limits the reader documents for what it plays.
-constexpr int MinSampleRate = 8000;
-constexpr int MaxSampleRate = 192000;
 // Frames asked for at once: odd, so that reads straddle the reader's buffer in every way.
 constexpr std::size_t ReadFrames = 577;
 
@@ -51,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const WavFormat& f = reader->Format();
     if (f.channels < 1 || f.blockAlign != static_cast<std::size_t>(f.channels * f.bits / 8))
         Fail("frame layout", size, reader->Description());
-    if (f.sampleRate < MinSampleRate || f.sampleRate > MaxSampleRate)
+    if (f.sampleRate < WavReader::MinSampleRate || f.sampleRate > WavReader::MaxSampleRate)
         Fail("sample rate", size, reader->Description());
     // Every frame comes from its own bytes of the image.
     if (reader->Frames() == 0 || reader->Frames() > size / f.blockAlign)

@@ -20,8 +20,8 @@ constexpr std::uint16_t FormatExtensible = 0xFFFE;
 // An extensible fmt chunk's sub-format is a format tag followed by this fixed GUID tail.
 constexpr std::uint8_t SubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-constexpr int MinSampleRate = 8000;   // telephone speech, the lowest rate players offer
-constexpr int MaxSampleRate = 192000; // the highest common studio rate
+constexpr int MinSampleRate = WavReader::MinSampleRate;
+constexpr int MaxSampleRate = WavReader::MaxSampleRate;
 // Sizes left by writers that could not seek back to fill them in (see the header): 0 and
 // 0xFFFFFFFF, and the largest size sox and espeak-ng dare to write, which sox rounds down to
 // whole frames (0x7FFFEFFC for 6-byte frames).

@@ -54,6 +54,9 @@ public:
     // Bytes the reader reads at most at once, and all it holds of the audio. A frame of any
     // fmt chunk fits (block align is 16 bits).
     static constexpr std::size_t BufferBytes = 64 * 1024;
+    // The sample rates it plays.
+    static constexpr int MinSampleRate = 8000;   // telephone speech, the lowest rate players offer
+    static constexpr int MaxSampleRate = 192000; // the highest common studio rate
 
     // Reads the file's header from `bytes`, which the reader keeps. On success returns the
     // reader and appends to `warnings` one line for each thing it plays past (a file cut off,

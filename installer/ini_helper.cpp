@@ -37,18 +37,6 @@ void Append(void* context, std::string_view piece) {
     out.bytes.resize(size + piece.size());
 }
 
-bool Equal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // UTF-16 from the installer in the file's ANSI code page. Fails when a character has no exact
 // byte form there: a best-fit stand-in would write another value than the one asked for.
 DWORD ToAnsi(const wchar_t* text, HeapBuffer& out) {
@@ -146,7 +134,7 @@ extern "C" __declspec(dllexport) DWORD
     if (edited.failed) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }
-    if (Equal(edited.bytes.view(), text.view())) {
+    if (SameBytes(edited.bytes.view(), text.view())) {
         return ERROR_SUCCESS; // also: only removals from a file that is not there
     }
     return WriteAndReplace(path, edited.bytes.view());

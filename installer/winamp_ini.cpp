@@ -249,3 +249,15 @@ bool ParseIniEdits(std::string_view lines, IniEdit (&edits)[MaxIniEdits], std::s
     }
     return true;
 }
+
+bool SameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}

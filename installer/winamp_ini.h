@@ -53,6 +53,10 @@ enum class IniEditResult {
 IniEditResult EditIniSection(std::string_view text, std::string_view section, const IniEdit* edits,
                              std::size_t count, IniWriter write, void* context);
 
+// Whether two texts are the same bytes: a plain loop, as everything here is, since
+// ini_helper.dll has no C runtime for the library's comparisons to call.
+bool SameBytes(std::string_view a, std::string_view b);
+
 // The edits as the installer passes them, one per line: "key=value" sets (the value is what
 // follows the first '=', exactly), "key" removes; blank lines are skipped. The edits point into
 // `lines`. Returns false when there are more than MaxIniEdits.

@@ -6,12 +6,15 @@
 # twenty band levels live in this terminal. It ends by itself with the sound: the plug-in's Quit
 # closes the region and bandmon, which holds no handle between readings, then finds it gone. At
 # the end: vishost's report, where the installer and the zip are and how to install into a real
-# player. The Wine session ends with the demo, however the demo ends.
+# player. It builds first, quietly (one line, the log in build/demo/build.log), and runs in a
+# Wine prefix and session of its own (build/demo/wine), which end with the demo, however the
+# demo ends, and leave the tests' session alone.
 #
 #   scripts/demo.sh [FILE.wav]
 #
 # A relative FILE.wav is taken from where the demo was started: the current folder, or
 # QUORVANTIS_CALLER_DIR (`make demo` sets it to where make was started, which `make -C` keeps).
+# It must be a WAV file that vishost plays; that is checked before anything is installed.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,6 +23,36 @@ if [[ -n $wav && $wav != /* ]]; then
   wav=${QUORVANTIS_CALLER_DIR:-$PWD}/$wav
 fi
 cd "$root" || exit 1
+if [[ -n $wav && ! -f $wav ]]; then
+  echo "demo: WAV=$wav: no such file; give WAV= a .wav file, or no WAV for the built-in signal" >&2
+  exit 1
+fi
+
+# The build, quietly: one line, and the step it is at while it runs in a terminal.
+mkdir -p build/demo
+build_log=build/demo/build.log
+progress() {
+  local line
+  while IFS= read -r line; do
+    [[ -t 1 && $line =~ ^\[([0-9]+/[0-9]+)\] ]] && printf '\rBuilding (log: %s): %s ' "$build_log" "${BASH_REMATCH[1]}"
+  done
+  return 0
+}
+printf 'Building (log: %s)' "$build_log"
+if ! { cmake --preset mingw32 && cmake --build --preset mingw32 -j "${QUORVANTIS_JOBS:-$(nproc)}"; } \
+  2>&1 | tee "$build_log" | progress; then
+  printf '\n'
+  tail -n 20 "$build_log" >&2
+  echo "demo: the build failed; the whole log is in $build_log" >&2
+  exit 1
+fi
+if [[ -t 1 ]]; then
+  printf '\rBuilding (log: %s): done\e[K\n' "$build_log"
+else
+  printf ': done\n'
+fi
+
+export QUORVANTIS_WINEPREFIX=$root/build/demo/wine
 bin=build/mingw32/bin # relative: Wine resolves it against the current folder
 # The installer and the zip are named after project() of the build.
 cached() { sed -n "s/^$1:STATIC=//p" build/mingw32/CMakeCache.txt; }
@@ -38,6 +71,18 @@ printf '[Winamp]\r\nutf8=1\r\nvisplugin_num=0\r\n' >"$player/winamp.ini"
 
 scripts/wine-run --start
 win() { scripts/wine-run winepath -w "$1"; } # the Windows form of a path (Z:\...)
+if [[ -n $wav ]]; then
+  # vishost reads the file's header before it loads any plug-in: a moment of it says whether
+  # the file plays, and if not, why and what to do, in one line.
+  wav_win=$(win "$wav")
+  if ! check=$(scripts/wine-run "$bin/vishost.exe" "$bin/Quorvantis_vis2.dll" --wav "$wav_win" \
+    --seconds 0.05 2>&1); then
+    why=$(grep -m1 "^vishost: " <<<"$check" | tr -d '\r')
+    why=${why#"vishost: $wav_win: "}
+    echo "demo: WAV=$wav: ${why:-vishost cannot play it}; give a WAV file vishost plays, or no WAV for the built-in signal" >&2
+    exit 1
+  fi
+fi
 player_win=$(win "$root/$player")
 # Where Winamp's own installer records its folder, and where the installer looks first.
 scripts/wine-run reg add 'HKCU\Software\Winamp' /ve /d "$player_win" /f >/dev/null
@@ -66,7 +111,7 @@ fi
 
 args=(--plugins "$plugins_win" --pick "$pick")
 if [[ -n $wav ]]; then
-  args+=(--wav "$(win "$wav")") # as a Windows user would give it
+  args+=(--wav "$wav_win") # as a Windows user would give it
 fi
 scripts/wine-run "$bin/vishost.exe" "${args[@]}" >"$log" 2>&1 &
 vishost=$!

@@ -7,11 +7,12 @@ packages=(
   # the host toolchain, the portable code's tests and benchmark
   build-essential cmake ninja-build python3 googletest libgtest-dev libbenchmark-dev
   # fuzzing and sanitizers (libFuzzer and the sanitizer runtimes come with clang's runtime)
-  clang libclang-rt-14-dev valgrind clang-format
+  clang libclang-rt-dev valgrind clang-format
   # the 32-bit Windows cross toolchain (the -posix variant has std::thread)
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
-  # Wine, 32-bit, and a virtual display for the message box tests
-  wine wine32:i386 xvfb xauth
+  # Wine, 32-bit, and a virtual display for the message box tests; the locales' sources, from
+  # which scripts/wine-run makes a UTF-8 locale of a language the system has none of
+  wine wine32:i386 xvfb xauth locales
   # the installer (NSIS, with its manual and examples)
   nsis nsis-doc
   # sound files as users make them, for the host emulator's tests

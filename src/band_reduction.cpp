@@ -139,11 +139,3 @@ void ReduceSpectrumScalar(const SpectrumFrame& frame, BandLevels& dest) {
 }
 
 #endif
-
-void ReduceSpectrum(const SpectrumFrame& frame, BandLevels& dest) {
-#if QUORVANTIS_SSE2_PATH && defined(__x86_64__)
-    ReduceSpectrumSse2(frame, dest);
-#else
-    ReduceSpectrumScalar(frame, dest);
-#endif
-}

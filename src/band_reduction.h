@@ -1,4 +1,5 @@
-// Reduction of one spectrum frame to twenty band levels. Portable: no platform header.
+// Reduction of one spectrum frame to twenty band levels. Portable: no platform header. It keeps
+// no state: any thread may run it, on frames and destinations of its own.
 #pragma once
 
 #include "UTypes.h"
@@ -58,6 +59,30 @@ void ReduceSpectrumSse2(const SpectrumFrame& frame, BandLevels& dest);
 #define QUORVANTIS_SSE2_PATH 0
 #endif
 
-// The path that every processor of the build's target can run: SSE2 where the target itself
-// guarantees it (x86-64), the scalar path otherwise.
-void ReduceSpectrum(const SpectrumFrame& frame, BandLevels& dest);
+// ---- the choice between them --------------------------------------------------------------
+
+enum class ReductionPath : std::uint8_t {
+    Scalar, // any processor
+    Sse2,   // ReduceSpectrumSse2
+};
+
+// The one choice of path: SSE2 where this build has that path and SSE2 is usable (the processor
+// has it and the system saves its registers: the caller asks the system), the scalar path
+// otherwise.
+constexpr ReductionPath ChooseReductionPath(bool sse2Usable) {
+    return QUORVANTIS_SSE2_PATH && sse2Usable ? ReductionPath::Sse2 : ReductionPath::Scalar;
+}
+
+// The dispatcher: reduces the frame on `path` (the scalar path by default, which every
+// processor runs). A branch and two direct calls, the SSE2 call on the straight way: a processor
+// follows that by itself while the branch is not in its predictor, as on a player's cold call.
+inline void ReduceSpectrum(const SpectrumFrame& frame, BandLevels& dest,
+                           ReductionPath path = ReductionPath::Scalar) {
+#if QUORVANTIS_SSE2_PATH
+    if (__builtin_expect(path == ReductionPath::Sse2, 1)) // [[likely]], before C++20
+        return ReduceSpectrumSse2(frame, dest);
+#else
+    (void)path;
+#endif
+    ReduceSpectrumScalar(frame, dest);
+}

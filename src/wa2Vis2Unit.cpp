@@ -17,9 +17,9 @@ namespace {
 HANDLE MappingHandle = nullptr;
 SharedRegionLayout* BandView = nullptr;
 
-// The reduction path: SSE2 once VisInit has found that the processor has it and the system
-// saves its registers, the scalar path otherwise.
-bool Sse2Chosen = false;
+// The reduction path VisInit chose: SSE2 where the processor has it and the system saves its
+// registers, the scalar path otherwise.
+ReductionPath ChosenPath = ReductionPath::Scalar;
 
 void CloseSharedRegion() {
     if (BandView)
@@ -65,20 +65,8 @@ bool SystemRunsSse2() {
 
 // Asked in every build, so that the build without the SSE2 path makes the same calls and is
 // the plug-in as a processor without SSE2 runs it.
-void ChooseReductionPath() {
-    const bool sse2 = SystemRunsSse2();
-    Sse2Chosen = QUORVANTIS_SSE2_PATH && sse2;
-}
-
-void ReduceOnChosenPath(const SpectrumFrame& frame, BandLevels& dest) {
-#if QUORVANTIS_SSE2_PATH
-    // Likely (every x86 of the last twenty years has SSE2): laid out as the straight path,
-    // which a processor follows by itself while the branch is not in its predictor, as on a
-    // cold call.
-    if (Sse2Chosen) [[likely]]
-        return ReduceSpectrumSse2(frame, dest);
-#endif
-    ReduceSpectrumScalar(frame, dest);
+void ChoosePath() {
+    ChosenPath = ChooseReductionPath(SystemRunsSse2());
 }
 
 // ---- the callbacks ----------------------------------------------------------------------
@@ -98,7 +86,7 @@ void VisConfig(winampVisModule*) {
 }
 
 int VisInit(winampVisModule*) {
-    ChooseReductionPath();
+    ChoosePath();
     return OpenSharedRegion();
 }
 
@@ -107,7 +95,7 @@ int VisRender(winampVisModule* module) {
     // Quit): then there is nowhere to write.
     SharedRegionLayout* const view = BandView;
     if (view)
-        ReduceOnChosenPath(module->spectrumData, view->bands);
+        ReduceSpectrum(module->spectrumData, view->bands, ChosenPath);
     return 0; // keep running
 }
 

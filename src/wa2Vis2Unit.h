@@ -1,5 +1,10 @@
-// The player's visualization plug-in interface (header version 0x101) as this plug-in uses it,
-// and the plug-in's callbacks and region state. 32-bit Windows only.
+// The player's visualization plug-in interface (header version 0x101) as this plug-in uses it:
+// the header and module records and the one export. The callbacks and the region's state are
+// wa2Vis2Unit.cpp's own. 32-bit Windows only.
+//
+// What the plug-in asks of its player, as players do it: Init, Render and Quit never overlap
+// (they share the region's handle and view, and the path Init chose, with no lock); Config may
+// come at any time, from any thread, also while those run, since it touches no state.
 #pragma once
 
 #include "UTypes.h"

@@ -5,6 +5,8 @@
 #include "plugin_loader.h"
 #include "text.h"
 
+#include <string>
+
 namespace {
 
 constexpr int FallbackDelayMs = 25; // used when a module asks for no sane delayMs
@@ -121,8 +123,9 @@ int RunPlugin(const Options& o, Sound& sound) {
     winampVisModule* module = modules[static_cast<std::size_t>(o.module)];
     const int delay = module->delayMs;
     const int delayMs = delay >= 1 && delay <= MaxDelayMs ? delay : FallbackDelayMs;
-    PrintOut("  latencyMs %d, delayMs %d%s\n", module->latencyMs, delay,
-             delayMs != delay ? " (out of range: 25 used)" : "");
+    const std::string fallback =
+        delayMs != delay ? " (out of range: " + std::to_string(FallbackDelayMs) + " used)" : "";
+    PrintOut("  latencyMs %d, delayMs %d%s\n", module->latencyMs, delay, fallback.c_str());
 
     AudioSource& audio = *sound.source;
     std::uint64_t endFrame = audio.Frames();

@@ -1,5 +1,6 @@
-// Every path of the band reduction against hand-worked figures and against an independent
-// model, fed the same cases; and the integer steps they share, over their whole ranges.
+// Every path of the band reduction, through the dispatcher, against hand-worked figures and
+// against an independent model, fed the same cases; the choice between the paths; and the
+// integer steps they share, over their whole ranges.
 #include "band_model.h"
 #include "band_reduction.h"
 
@@ -24,29 +25,24 @@ using band_model::PublishedBands;
 
 struct Path {
     const char* name;
-    void (*reduce)(const SpectrumFrame&, BandLevels&);
-    bool needsSse2;
-};
-
-const Path Paths[] = {
-    {"Scalar", ReduceSpectrumScalar, false},
-#if QUORVANTIS_SSE2_PATH
-    {"Sse2", ReduceSpectrumSse2, true},
-#endif
-    {"Portable", ReduceSpectrum, false}, // whichever of the two the build's target always runs
+    ReductionPath path;
 };
 
 std::ostream& operator<<(std::ostream& os, const Path& p) {
     return os << p.name;
 }
 
-bool CanRun(const Path& p) {
+// The paths this build has and this processor runs: a path it cannot run is not registered.
+std::vector<Path> RunnablePaths() {
+    std::vector<Path> paths = {{"Scalar", ReductionPath::Scalar}};
 #if QUORVANTIS_SSE2_PATH
-    if (p.needsSse2)
-        return __builtin_cpu_supports("sse2");
+    __builtin_cpu_init(); // before main: the tests are registered by static initializers
+    if (__builtin_cpu_supports("sse2"))
+        paths.push_back({"Sse2", ReductionPath::Sse2});
 #endif
-    return !p.needsSse2;
+    return paths;
 }
+const std::vector<Path> Paths = RunnablePaths();
 
 struct Frame {
     SpectrumFrame bins{};
@@ -67,7 +63,7 @@ Levels Reduce(const Path& path, const Frame& f, std::uint8_t poison = 0xA5) {
     GuardedLevels out;
     std::memset(&out, Guard, sizeof out);
     std::memset(out.levels, poison, sizeof out.levels);
-    path.reduce(f.bins, out.levels);
+    ReduceSpectrum(f.bins, out.levels, path.path);
     const auto intact = [](const auto& side) {
         return std::all_of(std::begin(side), std::end(side), [](auto b) { return b == Guard; });
     };
@@ -81,10 +77,6 @@ Levels Reduce(const Path& path, const Frame& f, std::uint8_t poison = 0xA5) {
 // A test run once for every path that this build has and this processor runs.
 class EveryPath : public testing::TestWithParam<Path> {
 protected:
-    void SetUp() override {
-        if (!CanRun(GetParam()))
-            GTEST_SKIP() << "this processor has no SSE2";
-    }
     Levels Reduce(const Frame& f, std::uint8_t poison = 0xA5) {
         return ::Reduce(GetParam(), f, poison);
     }
@@ -168,8 +160,6 @@ class HandWorked : public testing::TestWithParam<std::tuple<Path, HandCase>> {};
 
 TEST_P(HandWorked, Levels) {
     const auto& [path, c] = GetParam();
-    if (!CanRun(path))
-        GTEST_SKIP() << "this processor has no SSE2";
     Frame f;
     std::memset(f.bins, c.fill, sizeof f.bins);
     for (const Bin& b : c.bins)
@@ -183,6 +173,17 @@ INSTANTIATE_TEST_SUITE_P(BandReduction, HandWorked,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::get<1>(info.param).name;
                          });
+
+// ---- the choice of path ------------------------------------------------------------------
+
+// SSE2 only where the build has that path and the system says SSE2 is usable; the dispatcher's
+// default is the path every processor runs.
+TEST(ChooseReductionPath, SseTwoOnlyWhereUsableAndBuilt) {
+    EXPECT_EQ(ChooseReductionPath(false), ReductionPath::Scalar);
+    EXPECT_EQ(ChooseReductionPath(true),
+              QUORVANTIS_SSE2_PATH ? ReductionPath::Sse2 : ReductionPath::Scalar);
+    static_assert(ChooseReductionPath(false) == ReductionPath::Scalar);
+}
 
 // ---- the windows -------------------------------------------------------------------------
 

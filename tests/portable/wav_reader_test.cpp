@@ -1,7 +1,8 @@
 // The streaming WAV reader against files built here byte by byte: what plays gives the pairs
 // worked out by hand and the warnings it should, what does not is refused with its one line, and
-// reads stay within what was asked and one buffer.
+// reads stay within what was asked and one buffer, also in a file of 700 MB.
 #include "memory_byte_source.h"
+#include "test_files.h"
 #include "wav_reader.h"
 #include "wav_test_support.h"
 
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -710,6 +713,82 @@ TEST(WavReadError, InTheHeaderRefusesTheFile) {
             nullptr);
         EXPECT_EQ(error, "cannot read the file") << "failing from byte " << limit;
     }
+}
+
+// ---- a long file ----------------------------------------------------------------------------
+
+// A 700 MB file, sparse: the header in front, a marked stretch near the end, zeros elsewhere
+// (no disk space taken). Opening reads the header only; a read anywhere reads from where it
+// starts to at most one buffer past where it ends; the reader holds nothing but its buffer.
+TEST(WavLongFile, ReadsOnlyNearWhatIsAsked) {
+    constexpr std::uint64_t FileBytes = 700ull << 20; // 734003200
+    constexpr std::uint64_t DataStart = 44;
+    constexpr std::uint64_t Frames = (FileBytes - DataStart) / 4; // 183500789, 69 minutes
+    constexpr std::uint64_t Marked = 180000000;                   // 68 minutes in
+    constexpr std::size_t MarkedFrames = 576;
+    const testfiles::TempFolder folder;
+    const std::filesystem::path path = folder / "wav_long_sparse.wav";
+    {
+        Bytes header =
+            Riff({Chunk("fmt ", FmtBody({})),
+                  ChunkClaiming("data", static_cast<std::uint32_t>(FileBytes - 44), {})});
+        header = Patch32(header, 4, static_cast<std::uint32_t>(FileBytes - 8));
+        ASSERT_EQ(header.size(), DataStart);
+        Bytes marked;
+        for (unsigned n = 0; n < MarkedFrames; ++n) {
+            Put16(marked, n + 1);
+            Put16(marked, (0u - n - 1) & 0xFFFF);
+        }
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(header.data()), DataStart);
+        out.seekp(static_cast<std::streamoff>(DataStart + 4 * Marked));
+        out.write(reinterpret_cast<const char*>(marked.data()), 4 * MarkedFrames);
+        out.seekp(static_cast<std::streamoff>(FileBytes - 1));
+        out.put('\0');
+        ASSERT_TRUE(out.good());
+    }
+    ASSERT_EQ(std::filesystem::file_size(path), FileBytes);
+
+    auto file = std::make_unique<FileByteSource>(path);
+    ASSERT_TRUE(file->ok());
+    auto counting = std::make_unique<CountingByteSource>(std::move(file));
+    const auto reads = counting->reads();
+    std::vector<std::string> warnings;
+    std::string error;
+    auto reader = WavReader::Open(std::move(counting), warnings, error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(reader->Frames(), Frames);
+    std::uint64_t opened = 0;
+    for (const auto& r : *reads) {
+        opened += r.count;
+    }
+    EXPECT_EQ(opened, DataStart) << "opening reads the 44-byte header, nothing of the audio";
+
+    const auto readNear = [&](std::uint64_t first, std::size_t count, std::size_t expected) {
+        reads->clear();
+        std::vector<std::int16_t> pairs(2 * count);
+        EXPECT_EQ(reader->ReadStereo16(first, count, pairs.data()), expected);
+        for (const auto& r : *reads) {
+            EXPECT_LE(r.count, WavReader::BufferBytes);
+            EXPECT_GE(r.offset, DataStart + 4 * first);
+            EXPECT_LE(r.offset + r.count, DataStart + 4 * (first + count) + WavReader::BufferBytes);
+        }
+        pairs.resize(2 * expected);
+        return pairs;
+    };
+    const std::vector<std::int16_t> mark = readNear(Marked, MarkedFrames, MarkedFrames);
+    for (std::size_t n = 0; n < MarkedFrames; ++n) {
+        ASSERT_EQ(mark[2 * n], static_cast<int>(n + 1));
+        ASSERT_EQ(mark[2 * n + 1], -static_cast<int>(n + 1));
+    }
+    const std::vector<std::int16_t> end = readNear(Frames - 10, MarkedFrames, 10);
+    EXPECT_TRUE(std::all_of(end.begin(), end.end(), [](std::int16_t s) { return s == 0; }));
+    const std::vector<std::int16_t> start = readNear(0, 4, 4);
+    EXPECT_TRUE(std::all_of(start.begin(), start.end(), [](std::int16_t s) { return s == 0; }));
+
+    // All the reader holds: its buffer and a few members, whatever the file's length.
+    static_assert(sizeof(WavReader) < WavReader::BufferBytes + 256);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // DLLs named like plug-ins that a player must list as unusable and skip, one fault each, for
 // the tests of a player's folder scan. CMake builds this file once per fault, with one of
-// FAKE_NO_EXPORT, FAKE_NULL_HEADER, FAKE_OTHER_VERSION, FAKE_NO_GETMODULE defined, or none:
-// then the header is sound and getModule offers no module 0.
+// FAKE_NO_EXPORT, FAKE_NULL_HEADER, FAKE_OTHER_VERSION, FAKE_NO_GETMODULE and FAKE_NO_MODULE
+// defined; with FAKE_NO_MODULE the header is sound and getModule offers no module 0.
 #include "wa2Vis2Unit.h"
 
 namespace {

@@ -1,9 +1,11 @@
-// The parts of host_win32 that the tools' end-to-end tests do not reach: command lines as the
-// child process splits them again, a child that leaves a process running after it has ended,
-// and a file's bytes read by offset from a wide path.
+// What the tools' end-to-end tests do not reach of host_win32 and of the tests' child-process
+// runner: command lines as the child process splits them again, a child that leaves a process
+// running after it has ended, and a file's bytes read by offset from a wide path (Cyrillic
+// letters and spaces), also past 4 GiB in a sparse file.
 #include "child_process.h"
 #include "file_byte_source.h"
 #include "program_folder.h"
+#include "test_files.h"
 #include "text.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +58,115 @@ const ArgumentCase ArgumentCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, QuotedArgument, testing::ValuesIn(ArgumentCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a file read by offset ---------------------------------------------------------------
+
+using testfiles::TempFolder;
+
+// Byte i of the test's files: a pattern that tells any two nearby offsets apart.
+std::uint8_t PatternAt(std::uint64_t i) {
+    return static_cast<std::uint8_t>(i * 7 + i / 251);
+}
+
+std::vector<std::uint8_t> Pattern(std::uint64_t from, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = PatternAt(from + i);
+    return bytes;
+}
+
+std::unique_ptr<FileByteSource> OpenOrFail(const std::wstring& path) {
+    std::string error;
+    std::unique_ptr<FileByteSource> file = FileByteSource::Open(path, error);
+    EXPECT_NE(file, nullptr) << Utf8FromWide(path) << ": " << error;
+    return file;
+}
+
+// What ReadAt gives at `offset`, asked for `count` bytes.
+std::vector<std::uint8_t> ReadAt(FileByteSource& file, std::uint64_t offset, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count, 0xEE);
+    bytes.resize(file.ReadAt(offset, bytes.data(), count));
+    return bytes;
+}
+
+constexpr std::size_t SmallFileBytes = 100000;
+
+struct ReadCase {
+    const char* name;
+    std::uint64_t offset;
+    std::size_t count;
+    std::size_t expected; // bytes read: fewer at the end, none past it
+};
+
+class FileByOffset : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(FileByOffset, GivesTheBytesThereAndFewerAtTheEnd) {
+    const ReadCase& c = GetParam();
+    const TempFolder folder(L"Папка с пробелами");
+    const std::wstring path = (folder / L"байты по смещению.bin").wstring();
+    ASSERT_TRUE(testfiles::WriteFileBytes(path, Pattern(0, SmallFileBytes)));
+    const std::unique_ptr<FileByteSource> file = OpenOrFail(path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Size(), SmallFileBytes);
+    EXPECT_EQ(ReadAt(*file, c.offset, c.count), Pattern(c.offset, c.expected));
+}
+
+const ReadCase ReadCases[] = {
+    {"TheStart", 0, 16, 16},
+    {"TheMiddle", 54321, 1000, 1000},
+    {"TheWholeFile", 0, SmallFileBytes, SmallFileBytes},
+    {"UpToTheEnd", SmallFileBytes - 10, 10, 10},
+    {"AcrossTheEnd", SmallFileBytes - 10, 64, 10},
+    {"AtTheEnd", SmallFileBytes, 64, 0},
+    {"PastTheEnd", SmallFileBytes + 5000, 64, 0},
+    {"NothingAsked", 100, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reads, FileByOffset, testing::ValuesIn(ReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file of a little over 4 GiB whose only data is a stretch of the pattern just below and just
+// above 4 GiB; the rest is a hole that takes no disk space (written past its end, the file
+// system leaves the gap unwritten). The offsets past 4 GiB need the high part of the offset.
+TEST(FileByOffsetPast4GiB, ReadsAcrossAndBeyondTheBoundary) {
+    constexpr std::uint64_t FourGiB = 1ull << 32;
+    constexpr std::uint64_t First = FourGiB - 4096; // the stretch, 8 KiB around the boundary
+    constexpr std::size_t Stretch = 8192;
+    const TempFolder folder(L"Большой файл");
+    const std::wstring path = (folder / L"за 4 ГиБ.bin").wstring();
+    {
+        const HANDLE out =
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(out, INVALID_HANDLE_VALUE) << WindowsErrorText(GetLastError());
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(First);
+        const std::vector<std::uint8_t> stretch = Pattern(First, Stretch);
+        DWORD written = 0;
+        const bool ok = SetFilePointerEx(out, at, nullptr, FILE_BEGIN) &&
+                        WriteFile(out, stretch.data(), Stretch, &written, nullptr) &&
+                        written == Stretch;
+        CloseHandle(out);
+        ASSERT_TRUE(ok) << WindowsErrorText(GetLastError());
+    }
+    const std::unique_ptr<FileByteSource> file = OpenOrFail(path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Size(), First + Stretch);
+    EXPECT_EQ(ReadAt(*file, First, 16), Pattern(First, 16));
+    EXPECT_EQ(ReadAt(*file, FourGiB - 8, 16), Pattern(FourGiB - 8, 16)) << "across 4 GiB";
+    EXPECT_EQ(ReadAt(*file, FourGiB + 1000, 100), Pattern(FourGiB + 1000, 100)) << "past 4 GiB";
+    EXPECT_EQ(ReadAt(*file, First + Stretch - 4, 64), Pattern(First + Stretch - 4, 4));
+    EXPECT_EQ(ReadAt(*file, First + Stretch, 64).size(), 0u);
+    // Below the stretch: the hole, zeros.
+    EXPECT_EQ(ReadAt(*file, 1000, 8), std::vector<std::uint8_t>(8, 0));
+    EXPECT_EQ(ReadAt(*file, FourGiB - 4096 - 8, 8), std::vector<std::uint8_t>(8, 0));
+}
+
+TEST(FileByOffsetMissing, SaysWhyInTheSystemsWords) {
+    const TempFolder folder(L"Пусто");
+    std::string error;
+    EXPECT_EQ(FileByteSource::Open((folder / L"нет такого.wav").wstring(), error), nullptr);
+    EXPECT_EQ(error.rfind("cannot open: Windows error 2 (", 0), 0u) << error;
+}
 
 // ---- a child that leaves a process running, as an uninstaller does -----------------------
 

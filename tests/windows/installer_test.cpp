@@ -11,13 +11,13 @@
 #include "child_process.h"
 #include "program_folder.h"
 #include "registry_values.h"
+#include "test_files.h"
 #include "text.h"
+#include "wav_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <regex>
@@ -27,6 +27,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using testfiles::TempFolder;
 
 // The installer's documented exit codes (installer/Quorvantis_vis2.nsi).
 constexpr int ExitDone = 0;
@@ -58,12 +60,10 @@ fs::path Vishost() {
 }
 
 std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testfiles::ReadFileBytes<std::string>(path);
 }
 void WriteBytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    ASSERT_TRUE(testfiles::WriteFileBytes(path, bytes)) << Utf8FromWide(path.wstring());
 }
 // For messages: gtest prints narrow text.
 std::string Utf8(const fs::path& path) {
@@ -170,9 +170,6 @@ const char PlayerIniChosen[] = "[Winamp]\r\n"
 class InstallerTest : public testing::Test {
 protected:
     void SetUp() override {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        root_ = fs::path(temp) / L"Quorvantis installer test";
         wchar_t programFiles[MAX_PATH];
         GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH);
         programFilesWinamp_ = fs::path(programFiles) / L"Winamp";
@@ -190,7 +187,6 @@ protected:
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, WinampUninstallKey);
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, EntryKey);
         std::error_code ignored;
-        fs::remove_all(root_, ignored);
         if (madeProgramFilesWinamp_) {
             fs::remove_all(programFilesWinamp_, ignored);
         }
@@ -250,7 +246,8 @@ protected:
         }
     }
 
-    fs::path root_;
+    const TempFolder temp_{L"Quorvantis installer test"};
+    const fs::path root_ = temp_.path();
     fs::path programFilesWinamp_;
     bool madeProgramFilesWinamp_ = false;
     std::string plugin_; // the built DLL's bytes
@@ -481,10 +478,29 @@ TEST_F(InstallerTest, UninstallWithThePlayerRunningRemovesThePluginAndLeavesItsS
 
 // ---- a player with the plug-in: vishost, from the folder it was installed to ---------------
 
-// vishost as a player: plug-in 1 of the folder's list (the only one there that loads), module 0.
+// vishost as a player: plug-in 1 of the folder's list (the only one there that loads), module 0,
+// playing the built-in signal for `seconds`, or `wav`.
 std::wstring PlayFromFolder(const fs::path& folder, const wchar_t* seconds) {
     return CommandLine({Vishost().wstring(), L"--plugins", folder.wstring(), L"--pick", L"1",
                         L"--seconds", seconds});
+}
+std::wstring PlayFromFolder(const fs::path& folder, const fs::path& wav) {
+    return CommandLine({Vishost().wstring(), L"--plugins", folder.wstring(), L"--pick", L"1",
+                        L"--wav", wav.wstring()});
+}
+
+// An hour of silence, 44.1 kHz 16-bit stereo: the header, then a hole that takes no disk space.
+// vishost plays it until the test ends vishost, however long the installer takes meanwhile.
+fs::path HourOfSilence(const fs::path& dir) {
+    constexpr std::uint32_t DataBytes = 3600u * 44100 * 4;
+    const wavtest::Bytes header =
+        wavtest::Patch32(wavtest::Riff({wavtest::Chunk("fmt ", wavtest::FmtBody({})),
+                                        wavtest::ChunkClaiming("data", DataBytes, {})}),
+                         4, DataBytes + 36);
+    const fs::path wav = dir / L"час тишины.wav";
+    EXPECT_TRUE(testfiles::WriteFileBytes(wav, header));
+    fs::resize_file(wav, header.size() + DataBytes);
+    return wav;
 }
 
 // Until the plug-in runs in vishost (its Init has returned 0): from then on the DLL is loaded,
@@ -567,16 +583,13 @@ INSTANTIATE_TEST_SUITE_P(Installer, VishostAfterInstall, testing::ValuesIn(Playe
 // uninstaller runs, and is ended by the test afterwards.
 using InstallerWhileVishostPlays = InstallerTest;
 
-// Longer than an installer's or an uninstaller's run: the plug-in stays loaded throughout.
-const wchar_t HoldSeconds[] = L"10";
-
 TEST_F(InstallerWhileVishostPlays, InstallLeavesThePluginInUseWholeAndFails) {
     const fs::path player = MakePlayer(root_ / L"Winamp");
     const fs::path installed = player / L"Plugins" / PluginFile;
     WriteBytes(installed, EarlierPlugin(plugin_));
     const Snapshot before = TakeSnapshot(player);
     {
-        ChildProcess vishost(PlayFromFolder(player / L"Plugins", HoldSeconds));
+        ChildProcess vishost(PlayFromFolder(player / L"Plugins", HourOfSilence(root_)));
         ASSERT_TRUE(WaitUntilPlaying(vishost));
 
         EXPECT_EQ(RunSetup(player), ExitPluginInUse);
@@ -594,7 +607,7 @@ TEST_F(InstallerWhileVishostPlays, UninstallChangesNothing) {
     ASSERT_EQ(RunSetup(player), ExitDone);
     const Snapshot installed = TakeSnapshot(player);
     {
-        ChildProcess vishost(PlayFromFolder(player / L"Plugins", HoldSeconds));
+        ChildProcess vishost(PlayFromFolder(player / L"Plugins", HourOfSilence(root_)));
         ASSERT_TRUE(WaitUntilPlaying(vishost));
 
         UninstallThroughEntry(); // its exit code stays with the copy the entry's uninstaller starts

@@ -1,4 +1,5 @@
 // What the DLL file says of itself: its export and import tables, version block and icon.
+#include "Quorvantis_vis2_version.h"
 #include "plugin_harness.h"
 #include "text.h"
 
@@ -108,11 +109,14 @@ TEST_F(VersionBlock, FixedVersionsAndNoFlags) {
     UINT length = 0;
     ASSERT_TRUE(Query(L"\\", reinterpret_cast<void**>(&fixed), &length));
     ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+    // The project's version (3.0.0.0), two 16-bit parts in each half.
+    constexpr DWORD High = QUORVANTIS_VERSION_MAJOR << 16 | QUORVANTIS_VERSION_MINOR;
+    constexpr DWORD Low = QUORVANTIS_VERSION_PATCH << 16 | QUORVANTIS_VERSION_TWEAK;
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00030000u); // 3.0
-    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000000u); // .0.0
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00030000u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0x00000000u);
+    EXPECT_EQ(fixed->dwFileVersionMS, High);
+    EXPECT_EQ(fixed->dwFileVersionLS, Low);
+    EXPECT_EQ(fixed->dwProductVersionMS, High);
+    EXPECT_EQ(fixed->dwProductVersionLS, Low);
     EXPECT_EQ(fixed->dwFileFlags, 0u);
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
 }
@@ -150,11 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
     VersionBlock, VersionStrings,
     testing::Values(
         VersionString{L"FileDescription", L"Visualization plug-in for WinAmp 2.* for Quorvantis 3"},
-        VersionString{L"FileVersion", L"3.0.0.0"},
+        VersionString{L"FileVersion", L"" QUORVANTIS_VERSION_STRING},
         VersionString{L"InternalName", L"Quorvantis_vis"},
         VersionString{L"LegalTrademarks", L"Quorvantis3"},
         VersionString{L"OriginalFilename", L"Quorvantis_vis"}, VersionString{L"ProductName", L""},
-        VersionString{L"ProductVersion", L"3.0.0.0"},
+        VersionString{L"ProductVersion", L"" QUORVANTIS_VERSION_STRING},
         VersionString{L"Comments", L"Этот плагин используется Quorvantis-ом для вывода информации "
                                    L"при проигрывании музыки WinAmp-ом v. 2.*"}),
     [](const auto& info) {

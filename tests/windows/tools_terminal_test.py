@@ -3,8 +3,9 @@
 with Wine's console between the program and it. What the terminal would show is rebuilt from
 what came through, scrolled-off lines included, and checked:
 
-- bandmon's live view, while vishost plays a steady tone made by sox into the plug-in: the
-  view once, redrawn in place, and no plain line of levels (the output meant for a pipe);
+- bandmon's live view, while vishost plays a steady tone made by sox into the plug-in (started
+  once bandmon waits for the region): the view once, redrawn in place, and no plain line of
+  levels (the output meant for a pipe);
 - vishost's log, with the plug-in and the sound in folders named in Cyrillic with spaces: the
   paths as they are.
 
@@ -115,9 +116,10 @@ class Screen:
         return ["".join(line).rstrip() for line in self.lines]
 
 
-def run_in_terminal(args, cwd, seconds=DEADLINE_SECONDS):
+def run_in_terminal(args, cwd, seconds=DEADLINE_SECONDS, on_output=None):
     """Runs `args` with a pseudo-terminal as its standard input and output; its exit code and
-    the terminal's lines."""
+    the terminal's lines. `on_output`, if given, is called with all that came through so far
+    (as text) whenever more comes."""
     master, slave = pty.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
     # A UTF-8 terminal: its programs get their arguments and print in UTF-8.
@@ -137,6 +139,8 @@ def run_in_terminal(args, cwd, seconds=DEADLINE_SECONDS):
             if not chunk:
                 break
             received += chunk
+            if on_output:
+                on_output(received.decode("utf-8", "replace"))
         elif process.poll() is not None:
             break
     os.close(master)
@@ -151,23 +155,34 @@ def run_in_terminal(args, cwd, seconds=DEADLINE_SECONDS):
 
 
 def check_bandmon_view(wine_run, bin_dir, tmp):
+    """bandmon starts first and waits for the region; vishost starts once bandmon says so, so
+    that bandmon sees the whole tone however long either takes to start."""
     faults = []
     tone = os.path.join(tmp, "steady tone.wav")
     subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone,
                     "synth", str(TONE_SECONDS), "sine", "1000", "vol", "0.5"], check=True)
     with open(os.path.join(tmp, "vishost.log"), "w+") as log:
-        vishost = subprocess.Popen(
-            [wine_run, "vishost.exe", "Quorvantis_vis2.dll", "--wav", tone],
-            cwd=bin_dir, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
-        code, lines = run_in_terminal([wine_run, "bandmon.exe", "--wait", "20000"], bin_dir)
-        try:
-            vishost.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            vishost.kill()
-            vishost.wait()
-        log.seek(0)
-        if vishost.returncode != 0:
-            faults.append(f"vishost exited {vishost.returncode}:\n{log.read()}")
+        vishost = []
+
+        def start_vishost_once_bandmon_waits(text):
+            if not vishost and "bandmon: waiting up to" in text:
+                vishost.append(subprocess.Popen(
+                    [wine_run, "vishost.exe", "Quorvantis_vis2.dll", "--wav", tone],
+                    cwd=bin_dir, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT))
+
+        code, lines = run_in_terminal([wine_run, "bandmon.exe", "--wait", "60000"], bin_dir,
+                                      on_output=start_vishost_once_bandmon_waits)
+        if not vishost:
+            faults.append("bandmon never said that it waits for the region")
+        else:
+            try:
+                vishost[0].wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                vishost[0].kill()
+                vishost[0].wait()
+            log.seek(0)
+            if vishost[0].returncode != 0:
+                faults.append(f"vishost exited {vishost[0].returncode}:\n{log.read()}")
     if code != 0:
         faults.append(f"bandmon exited {code}")
     plain = [l for l in lines if re.fullmatch(r"\d+( \d+){19}", l.strip())]

@@ -3,9 +3,11 @@
 #include "clock.h"
 #include "program_folder.h"
 #include "text.h"
+#include "wav_test_support.h"
 
 #include <psapi.h>
 
+#include <cmath>
 #include <cstring>
 
 std::wstring Bin(const std::wstring& file) {
@@ -18,6 +20,30 @@ std::wstring Plugin() {
 
 ChildProcess Start(const std::vector<std::wstring>& args) {
     return ChildProcess(CommandLine(args));
+}
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+constexpr int ToneRate = 44100;
+constexpr double ToneSeconds = 0.5;
+constexpr double ToneAmplitude = 8192.0; // -12 dBFS
+
+} // namespace
+
+std::vector<std::uint8_t> ToneWavAt(double hz, std::size_t frames) {
+    wavtest::Bytes data;
+    for (std::size_t n = 0; n < frames; ++n) {
+        const long sample = std::lround(ToneAmplitude * std::sin(2.0 * Pi * hz * n / ToneRate));
+        wavtest::Put16(data, static_cast<std::uint16_t>(sample));
+    }
+    return wavtest::Riff({wavtest::Chunk("fmt ", wavtest::FmtBody({1, 1, ToneRate, 16})),
+                          wavtest::Chunk("data", data)});
+}
+
+std::vector<std::uint8_t> ToneWav(std::size_t fftBin) {
+    return ToneWavAt(fftBin * static_cast<double>(ToneRate) / 512,
+                     static_cast<std::size_t>(ToneSeconds * ToneRate));
 }
 
 namespace {
@@ -93,4 +119,14 @@ void ExpectOnlyBandLit(const BandLevels& levels, std::size_t band) {
             EXPECT_LT(levels[b], levels[band]) << "band " << b;
         }
     }
+}
+
+void ExpectAWholeRun(const std::string& out) {
+    EXPECT_NE(out.find("Header: version 0x101, \"Quorvantis vis-plugin for WinAmp2\""),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Init returned 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("Frames rendered: "), std::string::npos) << out;
+    EXPECT_NE(out.find("Mean cost of one Render"), std::string::npos) << out;
+    EXPECT_NE(out.find("Unloaded"), std::string::npos) << out;
 }

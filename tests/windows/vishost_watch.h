@@ -4,8 +4,10 @@
 
 #include "child_process.h"
 #include "plugin_harness.h"
+#include "test_files.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,13 @@ std::wstring Bin(const std::wstring& file);
 // The plug-in the tests load, by its wide path.
 std::wstring Plugin();
 ChildProcess Start(const std::vector<std::wstring>& args);
+
+// A 16-bit mono PCM file at 44.1 kHz (the 44-byte canonical header, then the samples) of a pure
+// tone at `hz`, `frames` samples long, at -12 dBFS: Winamp's spectrum holds its bins at 255.
+std::vector<std::uint8_t> ToneWavAt(double hz, std::size_t frames);
+// Half a second of a pure tone at the frequency of FFT bin `fftBin` of Winamp's 512-point
+// transform: it lands on entries 2k-1..2k+2, so on the band whose window holds them.
+std::vector<std::uint8_t> ToneWav(std::size_t fftBin);
 
 // What the test saw while vishost played: the reading in which `band` was highest, the levels
 // left after the end, how long vishost took from its start to "Init returned 0" (-1 if it never
@@ -36,3 +45,6 @@ void WatchWhilePlaying(ChildProcess& vishost, std::size_t band, Watched& w);
 
 // `band` at half scale or more, every other band below it.
 void ExpectOnlyBandLit(const BandLevels& levels, std::size_t band);
+
+// vishost's log of a whole run: the header, Init returning 0, the summary, the unload.
+void ExpectAWholeRun(const std::string& out);

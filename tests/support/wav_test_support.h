@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
@@ -149,7 +150,7 @@ private:
 // through the platform).
 class FileByteSource final : public ByteSource {
 public:
-    explicit FileByteSource(const std::string& path)
+    explicit FileByteSource(const std::filesystem::path& path)
         : file_(path, std::ios::binary | std::ios::ate) {
         size_ = file_ ? static_cast<std::uint64_t>(file_.tellg()) : 0;
     }

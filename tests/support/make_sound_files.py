@@ -1,0 +1,363 @@
+#!/usr/bin/env python3
+"""The one list of the sound files the tests make with the tools users make them with: sox,
+ffmpeg and espeak-ng, through pipes as well as into files, in every sample format and layout the
+WAV reader plays, cut off or mislabelled as files in the wild are, in the formats it refuses
+(and each of those converted as its message says), and a long sparse file beside a short one.
+The native tests read them through the reader (wav_files_test.cpp), the tests under Wine play
+them through vishost (sound_files_test.cpp); both take the list from the table this script
+writes.
+
+Every tone file holds, from its start, a tone at the frequency of one FFT bin of the player's
+512-point transform (bin k is k * rate / 512 Hz): channel 0 at -12 dBFS, channel 1 at -18 dBFS
+(a mono file: channel 0's tone). Further channels (5.1) carry a tone of another bin, which would
+light another band if a wrong channel were played. Under Wine the tone lights one band; natively
+the reader's samples are compared with the tone as computed.
+
+    make_sound_files.py FOLDER        make every file in FOLDER (made anew), printing each command
+    make_sound_files.py --table FILE  write the list as a C++ table for the tests
+
+Any command that fails ends the script with a non-zero exit.
+"""
+import os
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+from dataclasses import dataclass, field
+
+SECONDS = 0.5  # each tone; vishost plays in real time
+LEVELS = (0.25, 0.125)  # channels 0 and 1: Winamp's spectrum holds the tone's bins at 255
+OTHER_LEVEL = 0.25  # the tone of channels 2 and up
+LONG_BYTES = 700 << 20  # the long file: 69 minutes of 44.1 kHz 16-bit stereo
+CANONICAL_HEADER = 44  # the 44-byte header of PCM: its sizes and byte rate below
+RIFF_SIZE_AT = 4
+BYTE_RATE_AT = 28
+DATA_SIZE_AT = 40
+
+# The band that a tone at FFT bin k lights: it lands on entries 2k-1..2k+2, which the band's
+# window (centre - 1 .. centre + 1) holds.
+BAND_OF_BIN = {6: 5, 19: 8, 39: 10, 78: 12, 137: 15}
+
+# The data sizes writers leave when they cannot seek back to fill them in.
+SOX_PLACEHOLDER = 0x7FFFF000  # also espeak-ng's
+SOX_PLACEHOLDER_6_BYTE_FRAMES = 0x7FFFEFFC  # sox rounds its placeholder down to whole frames
+FFMPEG_PLACEHOLDER = 0xFFFFFFFF
+
+SOX = "sox -V1"  # quiet
+FFMPEG = "ffmpeg -loglevel error -y"
+CONVERT = "; convert it with: sox in.wav -b 16 out.wav"  # the reader's hint for what it refuses
+
+
+def hz(fft_bin, rate):
+    """The frequency of FFT bin `fft_bin` of a 512-point transform at `rate`: exact in decimal,
+    since 512 is a power of two."""
+    return fft_bin * rate / 512
+
+
+@dataclass
+class SoundFile:
+    name: str  # the tests' name for it
+    file: str  # its name in the folder
+    command: str  # shell, {src}: the tone as 64-bit float (made first), {out}: the file
+    rate: int
+    channels: int
+    bin: int  # the tone's FFT bin; 0: no tone of ours (speech)
+    description: str = ""  # the reader's, for a file it plays
+    error: str = ""  # the reader's one line, for a file it refuses
+    check: str = "tone"  # natively: "tone" (the samples), "bytes" (the file's own), "opens"
+    tolerance: int = 2  # in steps of 16 bits: what the file's own sample size rounds away
+    other_bin: int = 0  # the tone of channels 2 and up
+    warning: str = ""  # the one warning the reader gives
+    placeholder: int = 0  # the data size a pipe leaves, where the tool leaves one
+    frames: int = 0  # 0: the tone's
+    seconds: float = SECONDS
+    edit: str = ""  # what is done to the file once made, as files in the wild are edited
+    data_start: int = 0  # "bytes": where the samples begin, read off the file by hand
+    sample_bytes: int = 0  # "bytes": mono, so also the frame's
+    group: str = "playable"  # "playable", "refused", "memory" (the long file and its twin)
+    source: list = field(default_factory=list)  # filled in below: each channel's (bin, level)
+
+    def band(self):
+        return BAND_OF_BIN[self.bin] if self.bin else -1
+
+
+def tone(name, file, command, rate, channels, bin, description, **more):
+    return SoundFile(name, file, command, rate, channels, bin, description, **more)
+
+
+CD16 = "44100 Hz, stereo, 16-bit PCM"
+
+PLAYABLE = [
+    # Through a pipe: sizes the writer cannot fill in, the data to the file's end.
+    tone("SoxPipe16", "sox через трубу.wav",
+         f"{SOX} {{src}} -t raw - | {SOX} -D -t raw -r 44100 -c 2 -e floating-point -b 64 - "
+         "-b 16 -t wav - | cat > {out}", 44100, 2, 6, CD16, placeholder=SOX_PLACEHOLDER),
+    tone("SoxPipeExtensible32", "sox 32 бита через трубу.wav",
+         f"{SOX} {{src}} -t raw - | {SOX} -D -t raw -r 48000 -c 2 -e floating-point -b 64 - "
+         "-e signed-integer -b 32 -t wav - | cat > {out}", 48000, 2, 137,
+         "48000 Hz, stereo, 32-bit PCM", placeholder=SOX_PLACEHOLDER),
+    tone("SoxPipe24", "sox 24 бита через трубу.wav",
+         f"{SOX} {{src}} -t raw - | {SOX} -D -t raw -r 48000 -c 2 -e floating-point -b 64 - "
+         "-b 24 -t wav - | cat > {out}", 48000, 2, 19, "48000 Hz, stereo, 24-bit PCM",
+         placeholder=SOX_PLACEHOLDER_6_BYTE_FRAMES),
+    tone("FfmpegPipe", "ffmpeg pipe.wav",
+         f"{FFMPEG} -i {{src}} -c:a pcm_s16le -f wav pipe:1 | cat > {{out}}", 44100, 2, 39, CD16,
+         placeholder=FFMPEG_PLACEHOLDER),
+    # espeak-ng's own header (0x7FFFF000) and the moment of silence it says for nothing, then
+    # a tone; and its speech. RIFF 0x7FFFF024, the canonical 44-byte header.
+    tone("EspeakNgPipe", "espeak-ng через трубу.wav",
+         f"{{ espeak-ng --stdout ''; {SOX} -D -n -t raw -r 22050 -c 1 -b 16 -e signed-integer - "
+         f"synth {SECONDS} sine {hz(137, 22050)} vol {LEVELS[0]}; }} | cat > {{out}}", 22050, 1,
+         137, "22050 Hz, mono, 16-bit PCM", check="bytes", data_start=44, sample_bytes=2,
+         placeholder=SOX_PLACEHOLDER),
+    tone("EspeakNgSpeech", "espeak-ng hello.wav", "espeak-ng --stdout hello > {out}", 22050, 1, 0,
+         "22050 Hz, mono, 16-bit PCM", check="bytes", data_start=44, sample_bytes=2,
+         placeholder=SOX_PLACEHOLDER),
+    # sox's own synthesizer as a user types it: an extensible fmt (40) and a fact chunk (12)
+    # first, RIFF 0x7FFFF048.
+    tone("SoxSynthPipe", "sox synth через трубу.wav",
+         f"{SOX} -n -r 48000 -t wav - synth {SECONDS} sine {hz(39, 48000)} vol {LEVELS[0]} "
+         "| cat > {out}", 48000, 1, 39, "48000 Hz, mono, 32-bit PCM", check="bytes",
+         data_start=80, sample_bytes=4, placeholder=SOX_PLACEHOLDER),
+    tone("Sox24", "24 бита.wav", f"{SOX} -D {{src}} -b 24 {{out}}", 44100, 2, 39,
+         "44100 Hz, stereo, 24-bit PCM"),
+    tone("Ffmpeg24At96kHz", "ffmpeg 24-bit 96 kHz.wav", f"{FFMPEG} -i {{src}} -c:a pcm_s24le {{out}}",
+         96000, 2, 78, "96000 Hz, stereo, 24-bit PCM"),
+    tone("Sox32", "32-bit integer.wav", f"{SOX} -D {{src}} -e signed-integer -b 32 {{out}}", 48000,
+         2, 137, "48000 Hz, stereo, 32-bit PCM"),
+    tone("SoxFloat32", "float 32.wav", f"{SOX} {{src}} -e floating-point -b 32 {{out}}", 44100, 2,
+         6, "44100 Hz, stereo, 32-bit float", tolerance=1),
+    tone("FfmpegFloat64", "float 64.wav", f"{FFMPEG} -i {{src}} -c:a pcm_f64le {{out}}", 48000, 2,
+         78, "48000 Hz, stereo, 64-bit float", tolerance=1),
+    # 5.1, WAVE_FORMAT_EXTENSIBLE: front left, front right, centre, LFE, back left, back right.
+    tone("Ffmpeg51", "5.1 extensible.wav", f"{FFMPEG} -i {{src}} -c:a pcm_s16le {{out}}", 48000, 6,
+         39, "48000 Hz, 6 channels, 16-bit PCM", other_bin=137),
+    tone("Sox51Float", "5.1 float (sox).wav", f"{SOX} {{src}} -e floating-point -b 32 {{out}}",
+         44100, 6, 19, "44100 Hz, 6 channels, 32-bit float", tolerance=1, other_bin=78),
+    tone("Sox51At24Bit", "5.1 24 бита (sox).wav", f"{SOX} -D {{src}} -b 24 {{out}}", 44100, 6, 6,
+         "44100 Hz, 6 channels, 24-bit PCM", other_bin=78),
+    # 8 bits: steps of 256, and sox rounds to the nearest.
+    tone("Sox8", "8 бит.wav", f"{SOX} -D {{src}} -b 8 {{out}}", 22050, 2, 19,
+         "22050 Hz, stereo, 8-bit PCM", tolerance=130),
+    tone("SoxMono8kHz", "моно 8 кГц.wav", f"{SOX} -D {{src}} -b 16 {{out}}", 8000, 1, 39,
+         "8000 Hz, mono, 16-bit PCM"),
+    tone("Sox192kHz", "192 kHz.wav", f"{SOX} -D {{src}} -b 24 {{out}}", 192000, 2, 6,
+         "192000 Hz, stereo, 24-bit PCM"),
+    # Half a second of 44.1 kHz stereo 16-bit is 88200 bytes of data; 1001 cut off leave 87199,
+    # 21799 whole frames and 3 bytes more.
+    tone("SoxCutOff", "обрезанный.wav", f"{SOX} -D {{src}} -b 16 {{out}} && truncate -s -1001 {{out}}",
+         44100, 2, 39, CD16, frames=21799,
+         warning="cut off: the data chunk announces 88200 bytes, the file holds 87199; "
+                 "playing those"),
+    # Three bytes more than whole frames, and a data size that counts them (88203): the partial
+    # last frame is dropped without a word.
+    tone("SoxPartialLastFrame", "partial last frame.wav", f"{SOX} -D {{src}} -b 16 {{out}}", 44100,
+         2, 78, CD16, edit="partial"),
+    # A byte rate of 176401 where 44100 Hz x 4 bytes is 176400.
+    tone("SoxByteRateOffByOne", "byte rate off by one.wav", f"{SOX} -D {{src}} -b 16 {{out}}",
+         44100, 2, 137, CD16, edit="byte rate",
+         warning="byte rate 176401 disagrees with 44100 Hz x 4-byte frames (176400); playing at "
+                 "44100 Hz"),
+]
+
+# The long file and its short twin, both 44.1 kHz 16-bit stereo with bin 39 from the start. The
+# long one is a sparse file of LONG_BYTES: sox's header and 3 s of tone, its sizes set to the
+# whole file, then silence that takes no disk space.
+MEMORY = [
+    tone("LongSparse", "долгий 700 МБ.wav", f"{SOX} -D {{src}} -b 16 {{out}}", 44100, 2, 39, CD16,
+         seconds=3, edit="long", frames=(LONG_BYTES - CANONICAL_HEADER) // 4, group="memory"),
+    tone("Short10s", "короткий 10 с.wav", f"{SOX} -D {{src}} -b 16 {{out}}", 44100, 2, 39, CD16,
+         seconds=10, group="memory"),
+]
+
+
+def refused(name, file, command, format, rate=44100, channels=2):
+    return SoundFile(name, file, command, rate, channels, 39, error=f"not playable: {format}{CONVERT}",
+                     group="refused")
+
+
+REFUSED = [
+    refused("SoxALaw", "a-law.wav", f"{SOX} {{src}} -e a-law {{out}}", "A-law (format tag 0x0006)"),
+    refused("FfmpegALaw", "a-law (ffmpeg).wav", f"{FFMPEG} -i {{src}} -c:a pcm_alaw {{out}}",
+            "A-law (format tag 0x0006)"),
+    refused("SoxULaw", "u-law (sox).wav", f"{SOX} {{src}} -e u-law {{out}}",
+            "u-law (format tag 0x0007)"),
+    refused("FfmpegULaw", "u-law.wav", f"{FFMPEG} -i {{src}} -c:a pcm_mulaw {{out}}",
+            "u-law (format tag 0x0007)"),
+    refused("SoxMsAdpcm", "ms adpcm.wav", f"{SOX} {{src}} -e ms-adpcm {{out}}",
+            "Microsoft ADPCM (format tag 0x0002)"),
+    refused("SoxImaAdpcm", "ima adpcm (sox).wav", f"{SOX} {{src}} -e ima-adpcm {{out}}",
+            "IMA ADPCM (format tag 0x0011)"),
+    refused("FfmpegImaAdpcm", "ima adpcm.wav", f"{FFMPEG} -i {{src}} -c:a adpcm_ima_wav {{out}}",
+            "IMA ADPCM (format tag 0x0011)"),
+    refused("SoxGsm", "gsm.wav", f"{SOX} {{src}} -e gsm-full-rate {{out}}",
+            "GSM 6.10 (format tag 0x0031)", rate=8000, channels=1),
+    refused("FfmpegRf64", "rf64.wav", f"{FFMPEG} -i {{src}} -rf64 always -c:a pcm_s16le {{out}}",
+            "RF64 (a WAV for files over 4 GB)"),
+]
+
+
+def converted(r):
+    """A refused file converted as the reader's message says: it must play."""
+    layout = "stereo" if r.channels == 2 else "mono"
+    return SoundFile(r.name + "Converted", r.file[: -len(".wav")] + ", converted.wav",
+                     f"{SOX} {{in}} -b 16 {{out}}", r.rate, r.channels, r.bin,
+                     f"{r.rate} Hz, {layout}, 16-bit PCM", check="opens")
+
+
+CONVERTED = [converted(r) for r in REFUSED]
+ALL = PLAYABLE + CONVERTED + MEMORY + REFUSED
+
+for f in ALL:
+    # Channels 0 and 1 the tone (a mono file: channel 0's), any further channel the other one.
+    f.source = [(f.bin, LEVELS[0])] if f.channels == 1 else [(f.bin, LEVELS[0]), (f.bin, LEVELS[1])]
+    f.source += [(f.other_bin, OTHER_LEVEL)] * (f.channels - len(f.source))
+    if not f.frames:
+        f.frames = int(f.rate * f.seconds)
+
+
+def aevalsrc(f):
+    """ffmpeg's expression source of the tone as 64-bit float: each channel's sine."""
+    sines = "|".join(f"{level}*sin(2*PI*{hz(b, f.rate)}*t)" for b, level in f.source)
+    layout = ":c=5.1" if f.channels == 6 else ""
+    return f"{FFMPEG} -f lavfi -i 'aevalsrc={sines}:s={f.rate}:d={f.seconds}{layout}' -c:a pcm_f64le {{out}}"
+
+
+def run(command, **paths):
+    for key, path in paths.items():
+        command = command.replace("{" + key + "}", shlex.quote(path))
+    print(command, flush=True)
+    subprocess.run(["bash", "-o", "pipefail", "-c", command], check=True)
+
+
+def patch32(path, at, value):
+    with open(path, "r+b") as f:
+        f.seek(at)
+        f.write(struct.pack("<I", value))
+
+
+def edit(path, how):
+    with open(path, "rb") as f:
+        header = f.read(CANONICAL_HEADER)
+    if header[12:16] != b"fmt " or header[36:40] != b"data":
+        sys.exit(f"{path}: not the canonical 44-byte header that the edit expects")
+    if how == "partial":
+        size = os.path.getsize(path) - CANONICAL_HEADER + 3
+        with open(path, "ab") as f:
+            f.write(b"\x01\x02\x03")
+        patch32(path, DATA_SIZE_AT, size)
+        patch32(path, RIFF_SIZE_AT, CANONICAL_HEADER - 8 + size)
+        print(f"# 3 bytes appended, the data size set to {size}", flush=True)
+    elif how == "byte rate":
+        (rate,) = struct.unpack("<I", header[BYTE_RATE_AT:BYTE_RATE_AT + 4])
+        patch32(path, BYTE_RATE_AT, rate + 1)
+        print(f"# the byte rate set to {rate + 1}", flush=True)
+    elif how == "long":
+        patch32(path, DATA_SIZE_AT, LONG_BYTES - CANONICAL_HEADER)
+        patch32(path, RIFF_SIZE_AT, LONG_BYTES - 8)
+        print(f"# the sizes set to a file of {LONG_BYTES} bytes", flush=True)
+        os.truncate(path, LONG_BYTES)
+
+
+def make(folder):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    source = os.path.join(folder, "source.wav")  # the tone, made anew for each file
+    for f in PLAYABLE + MEMORY + REFUSED:
+        out = os.path.join(folder, f.file)
+        if "{src}" in f.command:
+            run(aevalsrc(f), out=source)
+        run(f.command, src=source, out=out)
+        if f.edit:
+            edit(out, f.edit)
+    for r, c in zip(REFUSED, CONVERTED):
+        run(c.command, out=os.path.join(folder, c.file), **{"in": os.path.join(folder, r.file)})
+    os.remove(source)
+
+
+def c_string(text):
+    """A C++ string literal of UTF-8 text (the compilers read and write UTF-8)."""
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def table(path):
+    rows = []
+    for f in ALL:
+        (bin0, level0), (bin1, level1) = (f.source + f.source)[:2]
+        rows.append(
+            f"    {{{c_string(f.name)}, {c_string(f.file)}, SoundFileGroup::{f.group.capitalize()}, "
+            f"{c_string(f.description)}, {c_string(f.warning)}, {c_string(f.error)}, "
+            f"SoundFileCheck::{f.check.capitalize()}, {f.rate}, {f.channels}, {bin0}, {level0}, "
+            f"{bin1}, {level1}, {f.band()}, {f.tolerance}, {f.placeholder:#x}u, {f.frames}u, "
+            f"{int(f.rate * f.seconds)}u, {f.data_start}u, {f.sample_bytes}u}},")
+    text = f"""// Generated by tests/support/make_sound_files.py from its list: edit the list there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+enum class SoundFileGroup {{ Playable, Refused, Memory }};
+// How the native tests check the samples: against the tone as computed, against the top 16 bits
+// of the file's own samples (mono, 16 bits or more), or not at all (a lossy format converted).
+enum class SoundFileCheck {{ Tone, Bytes, Opens }};
+
+struct SoundFile {{
+    const char* name;        // the tests' name for it
+    const char* file;        // its name in the folder, UTF-8
+    SoundFileGroup group;
+    const char* description; // the reader's, for a file it plays
+    const char* warning;     // the one warning it gives, or ""
+    const char* error;       // the reader's one line, for a file it refuses
+    SoundFileCheck check;
+    int rate, channels;
+    int bin0;                // channel 0's tone: FFT bin of 512 (bin * rate / 512 Hz) ...
+    double level0;           // ... and level (of full scale); 0: no tone of ours
+    int bin1;                // channel 1's (a mono file: channel 0's)
+    double level1;
+    int band;                // the band the tone lights through the player's spectrum, or -1
+    int tolerance;           // in steps of 16 bits
+    std::uint32_t placeholder; // the data size a pipe leaves, or 0
+    std::uint64_t frames;      // the frames the reader finds (Bytes: from the file's size)
+    std::uint64_t toneFrames;  // of them, those that carry the tone
+    std::size_t dataStart, sampleBytes; // Bytes: where the samples begin, and their size
+}};
+
+inline constexpr SoundFile SoundFiles[] = {{
+{chr(10).join(rows)}
+}};
+
+// The files of one group, for a table of cases.
+inline std::vector<SoundFile> SoundFilesOf(SoundFileGroup group) {{
+    std::vector<SoundFile> files;
+    for (const SoundFile& f : SoundFiles) {{
+        if (f.group == group) {{
+            files.push_back(f);
+        }}
+    }}
+    return files;
+}}
+
+// A failing case names the file, not its bytes.
+inline void PrintTo(const SoundFile& f, std::ostream* os) {{
+    *os << f.name;
+}}
+"""
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(text)
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--table":
+        table(sys.argv[2])
+    elif len(sys.argv) == 2 and not sys.argv[1].startswith("-"):
+        make(sys.argv[1])
+    else:
+        sys.exit(__doc__)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
