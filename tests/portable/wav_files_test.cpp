@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 constexpr double Pi = 3.14159265358979323846;
 constexpr double FullScale = 32767.0; // what a level of 1 is in 16-bit samples
 constexpr std::size_t ReadFrames = 1000;
+// Enough for every header the tools write: the data chunk starts within it.
+constexpr std::size_t HeaderBytes = 64 * 1024;
 
 fs::path PathOf(const SoundFile& f) {
     return fs::path(SOUND_FILES_DIR) / f.file;
@@ -81,9 +83,9 @@ TEST_P(PlayableFile, GivesItsSamples) {
     EXPECT_EQ(o.reader->Description(), f.description);
     EXPECT_EQ(o.warnings,
               *f.warning ? std::vector<std::string>{f.warning} : std::vector<std::string>{});
-    const wavtest::Bytes bytes = testfiles::ReadFileBytes(path);
     if (f.placeholder != 0) {
-        EXPECT_EQ(DataSize(bytes), f.placeholder) << "the tool wrote the data size";
+        EXPECT_EQ(DataSize(testfiles::ReadFileHead(path, HeaderBytes)), f.placeholder)
+            << "the tool wrote the data size";
     }
 
     std::vector<std::int16_t> pairs(2 * ReadFrames);
@@ -102,6 +104,7 @@ TEST_P(PlayableFile, GivesItsSamples) {
         EXPECT_LE(worst, f.tolerance);
     } else if (f.check == SoundFileCheck::Bytes) {
         // Mono: both channels are the top 16 bits of each sample, read here off the file.
+        const wavtest::Bytes bytes = testfiles::ReadFileBytes(path);
         ASSERT_GT(bytes.size(), f.dataStart);
         const std::uint64_t frames = (bytes.size() - f.dataStart) / f.sampleBytes;
         ASSERT_EQ(o.reader->Frames(), frames);

@@ -70,5 +70,13 @@ template <class Bytes = std::vector<std::uint8_t>> Bytes ReadFileBytes(const fs:
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+// At most the first `most` bytes: a header, without reading a long file through.
+inline std::vector<std::uint8_t> ReadFileHead(const fs::path& path, std::size_t most) {
+    std::vector<std::uint8_t> bytes(most);
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(most));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
 
 } // namespace testfiles
