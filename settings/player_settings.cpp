@@ -617,6 +617,50 @@ std::size_t DescribeSettingsResult(const PlayerSettings& s, char16_t* text, std:
     return line.length();
 }
 
+std::size_t Utf8OfText(std::u16string_view text, char* out, std::size_t capacity) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size() && capacity > 0; ++i) {
+        char32_t c = text[i];
+        const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+        if (pair) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        // The lead byte says how many follow; each that follows carries 6 bits, highest first.
+        char bytes[4];
+        std::size_t count = 0;
+        if (c < 0x80) {
+            bytes[0] = static_cast<char>(c);
+            count = 1;
+        } else if (c < 0x800) {
+            bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+            count = 2;
+        } else if (c < 0x10000) {
+            bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+            count = 3;
+        } else {
+            bytes[0] = static_cast<char>(0xF0 | (c >> 18));
+            count = 4;
+        }
+        for (std::size_t k = 1; k < count; ++k) {
+            bytes[k] = static_cast<char>(0x80 | ((c >> (6 * (count - 1 - k))) & 0x3F));
+        }
+        if (length + count + 1 > capacity) {
+            break;
+        }
+        for (std::size_t b = 0; b < count; ++b) {
+            out[length++] = bytes[b];
+        }
+        i += pair ? 1 : 0;
+    }
+    if (capacity > 0) {
+        out[length] = '\0';
+    }
+    return length;
+}
+
 bool SameAsciiFileName(std::u16string_view name, std::u16string_view ascii) {
     if (name.size() != ascii.size()) {
         return false;

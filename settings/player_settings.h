@@ -169,6 +169,10 @@ enum class PathResult : std::uint8_t { Done, NotFull, TooLong };
 PathResult FullPlayerPath(std::u16string_view base, std::u16string_view path, PlayerText& out);
 // Whether `path` is a full path: C:\... or \\server\share\....
 bool IsFullPlayerPath(std::u16string_view path);
+// `text` as UTF-8 into `out` of `capacity` bytes, NUL-terminated, cut before the first character
+// that does not fit; an unpaired surrogate becomes U+FFFD. Returns the length. A UTF-16 unit
+// takes at most 3 bytes (a pair, 4), so 3 * text.size() + 1 bytes hold any text.
+std::size_t Utf8OfText(std::u16string_view text, char* out, std::size_t capacity);
 // Whether Windows takes the file names `name` and `ascii` for one, where `ascii` is ASCII (a
 // name of our own, such as Winamp.exe or the plug-in's): equal but for the case of ASCII
 // letters. Windows folds other letters too, by a table of its own; a letter outside ASCII that

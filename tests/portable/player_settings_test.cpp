@@ -107,28 +107,8 @@ PlayerPlatform PlatformOf(const System& system) {
 }
 
 std::string Utf8(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    std::string out(3 * text.size() + 1, '\0');
+    out.resize(Utf8OfText(text, out.data(), out.size()));
     return out;
 }
 
@@ -614,6 +594,21 @@ TEST(Paths, Parent) {
     EXPECT_EQ(Show(out.View()), Show(u"\\\\srv\\share"));
     EXPECT_FALSE(ParentOfPlayerPath(u"C:\\", out));
     EXPECT_FALSE(ParentOfPlayerPath(u"UninstWA.exe", out));
+}
+
+TEST(Text, Utf8OfTextWholeCharactersOnly) {
+    char out[16];
+    EXPECT_EQ(Utf8OfText(u"A\u0436\u20AC\U0001F600", out, sizeof out), 10u);
+    EXPECT_STREQ(out, "A\xD0\xB6\xE2\x82\xAC\xF0\x9F\x98\x80");
+    // A high surrogate without its low half, and a low one alone.
+    EXPECT_EQ(Utf8OfText(u"\xD800x\xDC00", out, sizeof out), 7u);
+    EXPECT_STREQ(out, "\xEF\xBF\xBDx\xEF\xBF\xBD");
+    // Room for A and ж and the NUL, not for €.
+    EXPECT_EQ(Utf8OfText(u"A\u0436\u20AC", out, 5), 3u);
+    EXPECT_STREQ(out, "A\xD0\xB6");
+    out[0] = 'x';
+    EXPECT_EQ(Utf8OfText(u"A", out, 0), 0u);
+    EXPECT_EQ(out[0], 'x') << "no room: nothing written";
 }
 
 TEST(Paths, SameAsciiFileNameIgnoresTheCaseOfAsciiLettersOnly) {
