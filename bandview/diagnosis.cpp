@@ -2,6 +2,8 @@
 
 #include "UTypes.h"
 
+#include <iterator>
+
 namespace {
 
 bool English(Language language) {
@@ -12,8 +14,133 @@ std::string Seconds(int seconds, Language language) {
     return std::to_string(seconds) + (English(language) ? " s" : " с");
 }
 
+// The settings code's UTF-16 as UTF-8.
+std::string Utf8(std::u16string_view text) {
+    std::string out(3 * text.size() + 1, '\0');
+    out.resize(Utf8OfText(text, out.data(), out.size()));
+    return out;
+}
+
+const std::string& Plugin() {
+    static const std::string name = Utf8(PluginFileName);
+    return name;
+}
+
+const char PreferencesPage[] = "Options > Preferences > Plug-ins > Visualization";
+
 // ---- the checks, in their order -----------------------------------------------------------
-// Steps 1 to 4 (the player's folder and settings) go before these once they are probed.
+
+bool NoPlayerFolder(const Findings& f) {
+    return f.player.has_value() && (f.player->record == PlayerRecord::None || !f.player->hasPlayer);
+}
+
+std::string NoPlayerFolderSentence(const Findings& f, Language language) {
+    const bool en = English(language);
+    const std::string key = "HKCU\\" + Utf8(WinampKeyPath);
+    const std::string uninstall = Utf8(UninstallStringName) + (en ? " under " : " в ") + "HKLM\\" +
+                                  Utf8(WinampUninstallKeyPath);
+    const std::string program = Utf8(PlayerProgramName);
+    if (f.player->record == PlayerRecord::None) {
+        return en ? "No Winamp found: neither " + key + " nor " + uninstall +
+                        " names its folder; install Winamp, then the plug-in."
+                  : "Winamp не найден: ни " + key + ", ни " + uninstall +
+                        " не называют его папку; установите Winamp, затем плагин.";
+    }
+    const std::string record = f.player->record == PlayerRecord::WinampKey ? key : uninstall;
+    const std::string folder = Utf8(f.player->folder.View());
+    return en ? record + " names " + folder + ", but " + program +
+                    " is not there: install Winamp again (its installer records its folder "
+                    "anew), then the plug-in."
+              : record + " указывает на папку " + folder + ", но " + program +
+                    " там нет: установите Winamp заново (его установщик запишет папку заново), "
+                    "затем плагин.";
+}
+
+bool SettingsOk(const Findings& f) {
+    return f.settings.has_value() && f.settings->result == SettingsResult::Ok;
+}
+
+bool PluginFileMissing(const Findings& f) {
+    return f.settings.has_value() && (!SettingsOk(f) || f.pluginFileThere == false);
+}
+
+std::string PluginFileMissingSentence(const Findings& f, Language language) {
+    const bool en = English(language);
+    const PlayerSettings& s = *f.settings;
+    if (!SettingsOk(f)) {
+        char16_t text[2 * PlayerPathCapacity + 200];
+        const std::size_t length = DescribeSettingsResult(s, text, std::size(text), language);
+        const std::string problem = Utf8({text, length});
+        return en ? "Winamp's settings cannot be read (" + problem +
+                        "): correct that file, then run the plug-in's installer again."
+                  : "Настройки Winamp не прочитать (" + problem +
+                        "): исправьте этот файл и запустите установщик плагина снова.";
+    }
+    const std::string folder = Utf8(s.visFolder.View());
+    const std::string ini = Utf8(s.winampIni.View());
+    return en ? Plugin() + " is not in " + folder +
+                    ", where Winamp looks for visualization plug-ins (VISDir in " + ini +
+                    "): run the plug-in's installer, or copy the file there."
+              : Plugin() + " нет в папке " + folder +
+                    ", где Winamp ищет плагины визуализации (VISDir в " + ini +
+                    "): запустите установщик плагина или скопируйте файл туда.";
+}
+
+bool NotChosen(const Findings& f) {
+    if (!SettingsOk(f)) {
+        return false;
+    }
+    const PlayerSettings& s = *f.settings;
+    return !SameAsciiFileName(s.visPluginName.value.View(), PluginFileName) ||
+           s.visPluginNum.value != 0; // the plug-in's only module
+}
+
+std::string NotChosenSentence(const Findings& f, Language language) {
+    const bool en = English(language);
+    const PlayerSettings& s = *f.settings;
+    const std::string ini = Utf8(s.winampIni.View());
+    const std::string name = Utf8(s.visPluginName.value.View());
+    const std::string module = std::to_string(s.visPluginNum.value);
+    std::string what;
+    if (name.empty()) {
+        what = en ? "No visualization plug-in is chosen in " + ini + " (visplugin_name is not set)"
+                  : "В " + ini + " не выбран плагин визуализации (visplugin_name не задан)";
+    } else if (!SameAsciiFileName(s.visPluginName.value.View(), PluginFileName)) {
+        what = en ? ini + " chooses another visualization plug-in (visplugin_name=" + name + ")"
+                  : "В " + ini + " выбран другой плагин визуализации (visplugin_name=" + name + ")";
+    } else {
+        what = en ? ini + " chooses module " + module + " of " + Plugin() +
+                        " (visplugin_num=" + module + "), which has only module 0"
+                  : "В " + ini + " выбран модуль " + module + " плагина " + Plugin() +
+                        " (visplugin_num=" + module + "), а у него есть только модуль 0";
+    }
+    return what + (en ? ": choose " + Plugin() + " under " + PreferencesPage +
+                            ", or, with Winamp closed, set visplugin_name=" + Plugin() +
+                            " and visplugin_num=0 there."
+                      : ": выберите " + Plugin() + " в " + PreferencesPage +
+                            " или, закрыв Winamp, задайте там visplugin_name=" + Plugin() +
+                            " и visplugin_num=0.");
+}
+
+bool AutoexecOff(const Findings& f) {
+    return SettingsOk(f) && f.settings->visPluginAutoexec.value == 0;
+}
+
+std::string AutoexecOffSentence(const Findings& f, Language language) {
+    const bool en = English(language);
+    const PlayerSettings& s = *f.settings;
+    const std::string ini = Utf8(s.winampIni.View());
+    const std::string setting =
+        s.visPluginAutoexec.present
+            ? "visplugin_autoexec=" + std::to_string(s.visPluginAutoexec.value)
+            : (en ? "no visplugin_autoexec" : "visplugin_autoexec не задан");
+    return en ? "Winamp does not start the plug-in when music plays (" + setting + " in " + ini +
+                    "): tick \"Autoexecute visualization plug-in on play\" under " +
+                    PreferencesPage + ", or, with Winamp closed, set visplugin_autoexec=1 there."
+              : "Winamp не запускает плагин при проигрывании музыки (" + setting + " в " + ini +
+                    "): поставьте отметку \"Autoexecute visualization plug-in on play\" в " +
+                    PreferencesPage + " или, закрыв Winamp, задайте там visplugin_autoexec=1.";
+}
 
 bool PlayerNotRunning(const Findings& f) {
     return f.playerRunning == false;
@@ -77,6 +204,10 @@ struct Check {
 };
 
 const Check Checks[] = {
+    {Step::PlayerFolder, NoPlayerFolder, NoPlayerFolderSentence},
+    {Step::PluginFile, PluginFileMissing, PluginFileMissingSentence},
+    {Step::PluginChosen, NotChosen, NotChosenSentence},
+    {Step::Autoexec, AutoexecOff, AutoexecOffSentence},
     {Step::PlayerRunning, PlayerNotRunning, PlayerNotRunningSentence},
     {Step::RegionExists, RegionNotOpen, RegionSentence},
     {Step::LevelsChange, LevelsStill, LevelsStillSentence},
@@ -111,7 +242,12 @@ void AddRegionFindings(const RegionWatch& watch, double nowMs, Findings& finding
 }
 
 Diagnosis Diagnose(const Findings& findings, Language language) {
+    const bool pluginRuns = findings.playerRunning == true &&
+                            findings.region == RegionState::Open && findings.levelsChange == true;
     for (const Check& check : Checks) {
+        if (pluginRuns && check.step < Step::PlayerRunning) {
+            continue;
+        }
         if (check.fails(findings)) {
             return {check.step, check.sentence(findings, language)};
         }

@@ -3,13 +3,17 @@
 // Portable: no platform header; the Win32 probes (probes.h) fill the findings.
 #pragma once
 
+#include "player_location.h"
+#include "player_settings.h"
 #include "region_state.h"
 #include "region_watch.h"
 
 #include <optional>
 #include <string>
 
-enum class Language { English, Russian };
+// The plug-in's file as players find it in their vis folder, the name the installer and the zip
+// give it (set by the build).
+constexpr char16_t PluginFileName[] = u"" QUORVANTIS_PLUGIN_FILE;
 
 // The checks, in the order they are made; the first that fails is the one the user is told.
 enum class Step {
@@ -27,6 +31,13 @@ constexpr char PlayerWindowClass[] = "Winamp v1.x";
 
 // What the probes found. A finding left empty was not probed, and its check is passed over.
 struct Findings {
+    // Where the player's installer recorded its folder.
+    std::optional<PlayerLocation> player;
+    // The settings of the player in that folder, as it finds them: when it holds Winamp.exe.
+    std::optional<PlayerSettings> settings;
+    // Whether PluginFileName is in the vis folder: when the settings were found.
+    std::optional<bool> pluginFileThere;
+
     std::optional<bool> playerRunning;
     std::optional<RegionState> region;
     std::string regionError; // when Unusable: the system's words, UTF-8
@@ -44,6 +55,9 @@ struct Diagnosis {
 };
 
 // The first check that the findings fail, and its sentence; or the sentence that all is well.
+// Levels that change while the player runs pass the checks of its folder and settings: the
+// plug-in runs in it, whatever its files say (the player writes the settings it runs with only
+// when it exits).
 Diagnosis Diagnose(const Findings& findings, Language language);
 
 // The status line: the region's state, then the diagnosis's sentence whenever the region is

@@ -1,6 +1,7 @@
 #include "probes.h"
 
 #include "clock.h"
+#include "settings_win32.h"
 #include "shared_region.h"
 #include "text.h"
 
@@ -19,12 +20,31 @@ bool PlayerWindowFound() {
     return FindWindowW(WideFromUtf8(PlayerWindowClass).c_str(), nullptr) != nullptr;
 }
 
+void AddSettingsFindings(Findings& f) {
+    f.settings.reset();
+    f.pluginFileThere.reset();
+    PlayerLocation& player = f.player.emplace();
+    LocatePlayerWin32(player);
+    if (player.record == PlayerRecord::None || !player.hasPlayer) {
+        return;
+    }
+    PlayerSettings& settings = f.settings.emplace();
+    if (ResolvePlayerSettingsWin32(WideOf(player.folder.text), settings) != SettingsResult::Ok) {
+        return;
+    }
+    // A path too long to open is a file the player cannot load either.
+    PlayerText file;
+    f.pluginFileThere =
+        FullPlayerPath(settings.visFolder.View(), PluginFileName, file) == PathResult::Done &&
+        FileExistsWin32(nullptr, file.text);
+}
+
 Diagnosis DiagnoseNow(Language language) {
     Findings f;
+    AddSettingsFindings(f);
     f.playerRunning = PlayerWindowFound();
-    Diagnosis d = Diagnose(f, language);
-    if (d.failed) {
-        return d;
+    if (!*f.playerRunning) {
+        return Diagnose(f, language);
     }
     RegionWatch watch;
     const double start = ClockMs();

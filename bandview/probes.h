@@ -10,6 +10,12 @@ Language UserLanguage();
 // tray).
 bool PlayerWindowFound();
 
-// Probes the checks in their order and stops at the first that fails: the player's window,
-// then one reading of the region, then its levels, watched for up to UnchangedLimitMs.
+// The findings of the player's folder and settings (steps 1 to 4), as the installer finds them:
+// the folder its installer recorded, the settings of the player there, and whether the plug-in's
+// file is in its vis folder. Each is probed only where the one before it passes.
+void AddSettingsFindings(Findings& findings);
+
+// Probes the checks in their order: the player's folder and settings and its window; then,
+// where the player runs, the region and its levels, watched for up to UnchangedLimitMs (levels
+// that change there pass the checks of the folder and settings); else it stops there.
 Diagnosis DiagnoseNow(Language language);

@@ -20,6 +20,9 @@ namespace {
 
 constexpr UINT WM_READING = WM_APP + 1; // the reader has a new reading
 constexpr LONG ReadingPeriodMs = 25;    // 40 readings a second, as bandmon reads
+// The player's folder and settings, read again at most this often while a sentence is shown:
+// soon enough for a change the user makes, without reading files 40 times a second.
+constexpr double SettingsPeriodMs = 1000;
 constexpr int MaxLevel = 255;
 
 // Sizes at 96 dots per inch (the system's unit), scaled to the window's monitor.
@@ -147,6 +150,8 @@ private:
     BandLevels shown_ = {}; // zero while the region is not open
     bool peaksFalling_ = false;
     std::string regionError_;
+    Findings settings_; // the findings of steps 1 to 4, as last probed
+    double settingsProbedMs_ = -SettingsPeriodMs;
     std::wstring statusText_;
     int statusHeight_ = 0;
 
@@ -294,7 +299,11 @@ void BandView::OnReading() {
 void BandView::UpdateStatus(double nowMs) {
     Diagnosis diagnosis;
     if (watch_.NeedsDiagnosis(nowMs)) {
-        Findings f;
+        if (nowMs - settingsProbedMs_ >= SettingsPeriodMs) {
+            AddSettingsFindings(settings_);
+            settingsProbedMs_ = nowMs;
+        }
+        Findings f = settings_;
         f.playerRunning = PlayerWindowFound();
         f.regionError = regionError_;
         AddRegionFindings(watch_, nowMs, f);

@@ -148,7 +148,7 @@ cat "$log"
 cat <<TEXT
 
 The installer: $root/$setup
-The zip:       $root/$zip ($plugin and readme.txt)
+The zip:       $root/$zip ($plugin, bandview.exe and readme.txt)
 
 To install into a real player, run the installer: it finds Winamp's folder, puts the
 plug-in there as Plugins\\$plugin and makes it the player's visualization plug-in,
@@ -157,6 +157,7 @@ Plugins folder (for Winamp 2 or 5: C:\\Program Files\\Winamp\\Plugins), keeping 
 players list only vis_*.dll files. Then, in Options > Preferences > Plug-ins >
 Visualization, choose "Quorvantis vis-plugin for WinAmp2", tick "Autoexecute visualization
 plug-in on play" and untick "Disable builtin visualization when visualization plug-in
-active". The Quorvantis display program reads the levels.
+active". The Quorvantis display program reads the levels; when it shows none, bandview.exe
+from the zip says what to change.
 TEXT
 exit $rc

@@ -8,20 +8,9 @@ bool IsCommandLineBlank(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
-char16_t LowerAscii(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
 bool EndsWithIgnoringCase(std::u16string_view s, std::u16string_view suffix) {
-    if (s.size() < suffix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        if (LowerAscii(s[s.size() - suffix.size() + i]) != LowerAscii(suffix[i])) {
-            return false;
-        }
-    }
-    return true;
+    return s.size() >= suffix.size() &&
+           SameAsciiFileName({s.data() + s.size() - suffix.size(), suffix.size()}, suffix);
 }
 
 bool FileThere(std::u16string_view path, FileExists exists, void* context, PlayerText& full) {

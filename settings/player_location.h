@@ -13,6 +13,14 @@
 // The player's program, in its folder.
 constexpr std::u16string_view PlayerProgramName = u"Winamp.exe";
 
+// The records, as the player's installer writes them (each NUL-terminated, for the registry's
+// functions): the default value of WinampKeyPath under HKEY_CURRENT_USER, and UninstallStringName
+// of WinampUninstallKeyPath under HKEY_LOCAL_MACHINE.
+constexpr std::u16string_view WinampKeyPath = u"Software\\Winamp";
+constexpr std::u16string_view WinampUninstallKeyPath =
+    u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Winamp";
+constexpr std::u16string_view UninstallStringName = u"UninstallString";
+
 // Stable codes (the installer receives them as numbers).
 enum class PlayerRecord : std::uint8_t {
     None = 0,            // no record names a folder

@@ -4,10 +4,6 @@
 
 namespace {
 
-const wchar_t WinampKey[] = L"Software\\Winamp";
-const wchar_t WinampUninstallKey[] =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Winamp";
-const wchar_t UninstallStringValue[] = L"UninstallString";
 // A command line may hold arguments after the program's path.
 constexpr DWORD MaxCommandLine = 2048;
 
@@ -25,8 +21,8 @@ void ReadString(HKEY root, const wchar_t* key, const wchar_t* name, wchar_t* val
 void LocatePlayerWin32(PlayerLocation& out) {
     wchar_t folder[MAX_PATH];
     wchar_t uninstall[MaxCommandLine];
-    ReadString(HKEY_CURRENT_USER, WinampKey, nullptr, folder, MAX_PATH);
-    ReadString(HKEY_LOCAL_MACHINE, WinampUninstallKey, UninstallStringValue, uninstall,
-               MaxCommandLine);
+    ReadString(HKEY_CURRENT_USER, WideOf(WinampKeyPath.data()), nullptr, folder, MAX_PATH);
+    ReadString(HKEY_LOCAL_MACHINE, WideOf(WinampUninstallKeyPath.data()),
+               WideOf(UninstallStringName.data()), uninstall, MaxCommandLine);
     LocatePlayer(Utf16Of(folder), Utf16Of(uninstall), FileExistsWin32, nullptr, out);
 }

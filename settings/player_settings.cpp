@@ -556,43 +556,119 @@ SettingsResult ResolvePlayerSettings(std::u16string_view playerFolder,
     return Resolver(platform, out).Run(playerFolder);
 }
 
-std::size_t DescribeSettingsResult(const PlayerSettings& s, char16_t* text, std::size_t capacity) {
+std::size_t DescribeSettingsResult(const PlayerSettings& s, char16_t* text, std::size_t capacity,
+                                   Language language) {
+    const bool en = language == Language::English;
     Sentence line(text, capacity);
     line << s.resultFile.View() << ": ";
     const std::string_view key = s.resultKey;
     const std::u16string_view detail = s.resultDetail.View();
     switch (s.result) {
     case SettingsResult::Ok:
-        line << (s.winampIniRead ? "the player's settings"
-                                 : "not there yet; the player starts with its defaults");
+        if (s.winampIniRead) {
+            line << (en ? u"the player's settings" : u"настройки проигрывателя");
+        } else {
+            line << (en ? u"not there yet; the player starts with its defaults"
+                        : u"его пока нет; проигрыватель запускается с настройками по умолчанию");
+        }
         break;
     case SettingsResult::BadPlayerFolder:
-        line << "not a full path to the player's folder (C:\\... or \\\\server\\share\\...)";
+        line << (en ? u"not a full path to the player's folder (C:\\... or \\\\server\\share\\...)"
+                    : u"не полный путь к папке проигрывателя (C:\\... или \\\\server\\share\\...)");
         break;
     case SettingsResult::PathsIniUnreadable:
     case SettingsResult::WinampIniUnreadable:
-        line << "cannot be read (error " << detail << ")";
+        line << (en ? u"cannot be read (error " : u"не читается (ошибка ") << detail << ")";
         break;
     case SettingsResult::PathsIniUtf16:
     case SettingsResult::WinampIniUtf16:
-        line << "UTF-16 text, which is not read here; save it as ANSI or UTF-8 text";
+        line << (en ? u"UTF-16 text, which is not read here; save it as ANSI or UTF-8 text"
+                    : u"текст в UTF-16, который здесь не читается; сохраните его как текст ANSI "
+                      u"или UTF-8");
         break;
     case SettingsResult::UnknownVariable:
-        line << key << " uses %" << detail << "%, which is not set";
+        line << key << (en ? u" uses %" : u" использует переменную %") << detail
+             << (en ? u"%, which is not set" : u"%, которая не задана");
         break;
     case SettingsResult::UnknownFolder:
-        line << key << " uses {" << detail << "}, which names no folder on this system";
+        line << key << (en ? u" uses {" : u" использует {") << detail
+             << (en ? u"}, which names no folder on this system"
+                    : u"}, но такой папки в этой системе нет");
         break;
     case SettingsResult::PathTooLong:
-        line << key << (key.empty() ? "more than " : " gives more than ") << PlayerPathMaxLength
-             << " characters, more than a path may have";
+        if (!key.empty()) {
+            line << key << (en ? u" gives " : u" даёт ");
+        }
+        line << (en ? u"more than " : u"больше ") << PlayerPathMaxLength
+             << (en ? u" characters, more than a path may have"
+                    : u" символов, а путь длиннее быть не может");
         break;
     case SettingsResult::NotUtf8:
-        line << key << " is not UTF-8 text, though the file says it is (utf8=1)";
+        line << key
+             << (en ? u" is not UTF-8 text, though the file says it is (utf8=1)"
+                    : u" не текст в UTF-8, хотя файл говорит, что он в UTF-8 (utf8=1)");
         break;
     case SettingsResult::NotAnsi:
-        line << key << " is not text in the system's code page";
+        line << key
+             << (en ? u" is not text in the system's code page"
+                    : u" не текст в кодовой странице системы");
         break;
     }
     return line.length();
+}
+
+std::size_t Utf8OfText(std::u16string_view text, char* out, std::size_t capacity) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size() && capacity > 0; ++i) {
+        char32_t c = text[i];
+        const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+        if (pair) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        // The lead byte says how many follow; each that follows carries 6 bits, highest first.
+        char bytes[4];
+        std::size_t count = 0;
+        if (c < 0x80) {
+            bytes[0] = static_cast<char>(c);
+            count = 1;
+        } else if (c < 0x800) {
+            bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+            count = 2;
+        } else if (c < 0x10000) {
+            bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+            count = 3;
+        } else {
+            bytes[0] = static_cast<char>(0xF0 | (c >> 18));
+            count = 4;
+        }
+        for (std::size_t k = 1; k < count; ++k) {
+            bytes[k] = static_cast<char>(0x80 | ((c >> (6 * (count - 1 - k))) & 0x3F));
+        }
+        if (length + count + 1 > capacity) {
+            break;
+        }
+        for (std::size_t b = 0; b < count; ++b) {
+            out[length++] = bytes[b];
+        }
+        i += pair ? 1 : 0;
+    }
+    if (capacity > 0) {
+        out[length] = '\0';
+    }
+    return length;
+}
+
+bool SameAsciiFileName(std::u16string_view name, std::u16string_view ascii) {
+    if (name.size() != ascii.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (UpperAscii(name[i]) != UpperAscii(ascii[i])) {
+            return false;
+        }
+    }
+    return true;
 }

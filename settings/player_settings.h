@@ -152,11 +152,15 @@ constexpr std::int32_t DefaultDisVis = 1;
 SettingsResult ResolvePlayerSettings(std::u16string_view playerFolder,
                                      const PlayerPlatform& platform, PlayerSettings& out);
 
-// One line of English that says what the result is and names its file, for example
-// "C:\Winamp\paths.ini: inidir uses %WINAMP_HOME%, which is not set". Written NUL-terminated
-// into `text`, cut to `capacity` - 1 characters; returns its length.
+// The languages of the texts users read: these descriptions, bandview's sentences.
+enum class Language : std::uint8_t { English, Russian };
+
+// One line that says what the result is and names its file, for example
+// "C:\Winamp\paths.ini: inidir uses %WINAMP_HOME%, which is not set" (in Russian
+// "C:\Winamp\paths.ini: inidir использует переменную %WINAMP_HOME%, которая не задана").
+// Written NUL-terminated into `text`, cut to `capacity` - 1 characters; returns its length.
 std::size_t DescribeSettingsResult(const PlayerSettings& settings, char16_t* text,
-                                   std::size_t capacity);
+                                   std::size_t capacity, Language language = Language::English);
 
 enum class PathResult : std::uint8_t { Done, NotFull, TooLong };
 
@@ -165,5 +169,14 @@ enum class PathResult : std::uint8_t { Done, NotFull, TooLong };
 PathResult FullPlayerPath(std::u16string_view base, std::u16string_view path, PlayerText& out);
 // Whether `path` is a full path: C:\... or \\server\share\....
 bool IsFullPlayerPath(std::u16string_view path);
+// `text` as UTF-8 into `out` of `capacity` bytes, NUL-terminated, cut before the first character
+// that does not fit; an unpaired surrogate becomes U+FFFD. Returns the length. A UTF-16 unit
+// takes at most 3 bytes (a pair, 4), so 3 * text.size() + 1 bytes hold any text.
+std::size_t Utf8OfText(std::u16string_view text, char* out, std::size_t capacity);
+// Whether Windows takes the file names `name` and `ascii` for one, where `ascii` is ASCII (a
+// name of our own, such as Winamp.exe or the plug-in's): equal but for the case of ASCII
+// letters. Windows folds other letters too, by a table of its own; a letter outside ASCII that
+// it might fold onto an ASCII one (the dotless i) is taken as different here.
+bool SameAsciiFileName(std::u16string_view name, std::u16string_view ascii);
 // The folder a full path lies in, in its plain form; false for a root.
 bool ParentOfPlayerPath(std::u16string_view path, PlayerText& out);

@@ -59,85 +59,315 @@ TEST(PeakMarkers, JumpUpHoldThenFallSlowlyToTheLevel) {
 
 // ---- the diagnosis ------------------------------------------------------------------------
 
+PlayerText Text(std::u16string_view text) {
+    PlayerText t;
+    t.Set(text);
+    return t;
+}
+
+const char16_t PlayerFolder[] = u"C:\\Program Files\\Winamp";
+const char16_t PerUserIni[] = u"C:\\Users\\Иван Петров\\AppData\\Roaming\\Winamp\\winamp.ini";
+
+// Every check passes: the player found through HKCU\Software\Winamp, its settings per user,
+// the plug-in in its vis folder, chosen and started on play; the player running, the levels
+// changing.
+Findings AllSet() {
+    Findings f;
+    f.player.emplace();
+    f.player->record = PlayerRecord::WinampKey;
+    f.player->folder = Text(PlayerFolder);
+    f.player->hasPlayer = true;
+    PlayerSettings& s = f.settings.emplace();
+    s.result = SettingsResult::Ok;
+    s.resultFile = Text(PerUserIni);
+    s.playerFolder = Text(PlayerFolder);
+    s.pathsIniRead = true;
+    s.settingsFolder = Text(u"C:\\Users\\Иван Петров\\AppData\\Roaming\\Winamp");
+    s.winampIni = Text(PerUserIni);
+    s.winampIniRead = true;
+    s.utf8 = true;
+    s.visFolder = Text(u"C:\\Program Files\\Winamp\\Plugins");
+    s.visPluginName = {true, Text(u"vis_quorvantis2.dll")};
+    s.visPluginNum = {true, 0};
+    s.visPluginAutoexec = {true, 1};
+    s.disVis = {true, 0};
+    f.pluginFileThere = true;
+    f.playerRunning = true;
+    f.region = RegionState::Open;
+    f.levelsChange = true;
+    f.regionError = "Windows error 6 (The handle is invalid.)";
+    return f;
+}
+
 struct DiagnoseCase {
     const char* name;
-    Findings findings;
+    void (*change)(Findings&); // what differs from AllSet()
     std::optional<Step> failed;
     const char* english;
+    const char* russian;
 };
 
 class DiagnoseFirstFailure : public testing::TestWithParam<DiagnoseCase> {};
 
 TEST_P(DiagnoseFirstFailure, IsTheOneTold) {
     const DiagnoseCase& c = GetParam();
-    const Diagnosis d = Diagnose(c.findings, Language::English);
-    EXPECT_EQ(d.failed, c.failed);
-    EXPECT_EQ(d.sentence, c.english);
+    Findings f = AllSet();
+    c.change(f);
+    const Diagnosis english = Diagnose(f, Language::English);
+    EXPECT_EQ(english.failed, c.failed);
+    EXPECT_EQ(english.sentence, c.english);
+    const Diagnosis russian = Diagnose(f, Language::Russian);
+    EXPECT_EQ(russian.failed, c.failed);
+    EXPECT_EQ(russian.sentence, c.russian);
 }
 
-Findings Found(std::optional<bool> player, std::optional<RegionState> region,
-               std::optional<bool> levelsChange, int unchangedSeconds = 0) {
-    Findings f;
-    f.playerRunning = player;
-    f.region = region;
-    f.levelsChange = levelsChange;
-    f.unchangedSeconds = unchangedSeconds;
-    f.regionError = "Windows error 6 (The handle is invalid.)";
-    return f;
+// Nothing arrives: the player is not running.
+void NotRunning(Findings& f) {
+    f.playerRunning = false;
+    f.region = RegionState::Missing;
+    f.levelsChange.reset();
+}
+// The player runs, the plug-in does not.
+void NoRegion(Findings& f) {
+    f.region = RegionState::Missing;
+    f.levelsChange.reset();
+}
+void NoRecord(Findings& f) {
+    f.player->record = PlayerRecord::None;
+    f.player->folder.Clear();
+    f.player->hasPlayer = false;
+    f.settings.reset();
+    f.pluginFileThere.reset();
+}
+void AnotherChosen(Findings& f) {
+    f.settings->visPluginName.value = Text(u"vis_milk2.dll");
 }
 
-constexpr const char* NoPlayer = "Winamp is not running (no window of class \"Winamp v1.x\"): "
-                                 "start Winamp.exe and play some music.";
-constexpr const char* NoPlugin =
+#define REMEDY_EN                                                                                  \
+    ": choose vis_quorvantis2.dll under Options > Preferences > Plug-ins > Visualization, or, "    \
+    "with Winamp closed, set visplugin_name=vis_quorvantis2.dll and visplugin_num=0 there."
+#define REMEDY_RU                                                                                         \
+    ": выберите vis_quorvantis2.dll в Options > Preferences > Plug-ins > Visualization или, " \
+    "закрыв Winamp, задайте там visplugin_name=vis_quorvantis2.dll и visplugin_num=0."
+#define INI "C:\\Users\\Иван Петров\\AppData\\Roaming\\Winamp\\winamp.ini"
+#define UNINSTALL_KEY "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Winamp"
+
+constexpr const char* NoRecordEn =
+    "No Winamp found: neither HKCU\\Software\\Winamp nor UninstallString under " UNINSTALL_KEY
+    " names its folder; install Winamp, then the plug-in.";
+constexpr const char* NoRecordRu =
+    "Winamp не найден: ни HKCU\\Software\\Winamp, ни UninstallString в " UNINSTALL_KEY
+    " не называют его папку; установите Winamp, затем плагин.";
+constexpr const char* AnotherChosenEn =
+    INI " chooses another visualization plug-in (visplugin_name=vis_milk2.dll)" REMEDY_EN;
+constexpr const char* AnotherChosenRu =
+    "В " INI " выбран другой плагин визуализации (visplugin_name=vis_milk2.dll)" REMEDY_RU;
+constexpr const char* NoPlayerEn = "Winamp is not running (no window of class \"Winamp v1.x\"): "
+                                   "start Winamp.exe and play some music.";
+constexpr const char* NoPlayerRu =
+    "Winamp не запущен (нет окна класса \"Winamp v1.x\"): запустите Winamp.exe и включите музыку.";
+constexpr const char* NoPluginEn =
     "Winamp is running, but the plug-in is not: press Play with visplugin_autoexec=1 in "
     "winamp.ini, or start the plug-in under Options > Preferences > Plug-ins > Visualization.";
-constexpr const char* TooSmall =
-    "Another program has made a region named QuorvantisMP3Data smaller than 312 bytes, so the "
-    "plug-in cannot use it: close that program, then start the plug-in again.";
-constexpr const char* AllWell =
+constexpr const char* NoPluginRu =
+    "Winamp запущен, а плагин нет: нажмите Play при visplugin_autoexec=1 в winamp.ini или "
+    "запустите плагин в Options > Preferences > Plug-ins > Visualization.";
+constexpr const char* AllWellEn =
     "All is well: the plug-in publishes changing levels in QuorvantisMP3Data.";
+constexpr const char* AllWellRu = "Всё в порядке: плагин публикует меняющиеся уровни в "
+                                  "QuorvantisMP3Data.";
 
 const DiagnoseCase DiagnoseCases[] = {
-    // An earlier check wins over every later one that fails too.
-    {"NoPlayerBeforeAnyRegion", Found(false, RegionState::Missing, std::nullopt),
-     Step::PlayerRunning, NoPlayer},
-    {"NoPlayerEvenWithLevelsChanging", Found(false, RegionState::Open, true), Step::PlayerRunning,
-     NoPlayer},
-    {"RegionMissing", Found(true, RegionState::Missing, std::nullopt), Step::RegionExists,
-     NoPlugin},
-    {"RegionTooSmall", Found(true, RegionState::TooSmall, std::nullopt), Step::RegionExists,
-     TooSmall},
-    {"NameHeldByAnotherObject", Found(true, RegionState::Unusable, std::nullopt),
+    // ---- 1: the player's folder, from its installer's records
+    {"NoRecordOfAPlayer",
+     [](Findings& f) {
+         NoRecord(f);
+         NotRunning(f);
+     },
+     Step::PlayerFolder, NoRecordEn, NoRecordRu},
+    {"StaleWinampKey",
+     [](Findings& f) {
+         f.player->folder = Text(u"D:\\Старый Winamp");
+         f.player->hasPlayer = false;
+         f.settings.reset();
+         f.pluginFileThere.reset();
+         NotRunning(f);
+     },
+     Step::PlayerFolder,
+     "HKCU\\Software\\Winamp names D:\\Старый Winamp, but Winamp.exe is not there: install Winamp "
+     "again (its installer records its folder anew), then the plug-in.",
+     "HKCU\\Software\\Winamp указывает на папку D:\\Старый Winamp, но Winamp.exe там нет: "
+     "установите Winamp заново (его установщик запишет папку заново), затем плагин."},
+    {"StaleUninstallString",
+     [](Findings& f) {
+         f.player->record = PlayerRecord::UninstallString;
+         f.player->folder = Text(u"D:\\Old Winamp");
+         f.player->hasPlayer = false;
+         f.settings.reset();
+         f.pluginFileThere.reset();
+         NotRunning(f);
+     },
+     Step::PlayerFolder,
+     "UninstallString under " UNINSTALL_KEY " names D:\\Old Winamp, but Winamp.exe is not there: "
+     "install Winamp again (its installer records its folder anew), then the plug-in.",
+     "UninstallString в " UNINSTALL_KEY " указывает на папку D:\\Old Winamp, но Winamp.exe там "
+     "нет: установите Winamp заново (его установщик запишет папку заново), затем плагин."},
+    // ---- 2: the plug-in's file in the vis folder the settings give
+    {"SettingsThatCannotBeFollowed",
+     [](Findings& f) {
+         f.settings->result = SettingsResult::UnknownVariable;
+         f.settings->resultFile = Text(u"C:\\Program Files\\Winamp\\paths.ini");
+         f.settings->resultKey = "inidir";
+         f.settings->resultDetail = Text(u"WINAMP_HOME");
+         f.pluginFileThere.reset();
+         NotRunning(f);
+     },
+     Step::PluginFile,
+     "Winamp's settings cannot be read (C:\\Program Files\\Winamp\\paths.ini: inidir uses "
+     "%WINAMP_HOME%, which is not set): correct that file, then run the plug-in's installer "
+     "again.",
+     "Настройки Winamp не прочитать (C:\\Program Files\\Winamp\\paths.ini: inidir использует "
+     "переменную %WINAMP_HOME%, которая не задана): исправьте этот файл и запустите установщик "
+     "плагина снова."},
+    {"PluginFileMissing",
+     [](Findings& f) {
+         f.pluginFileThere = false;
+         NoRegion(f);
+     },
+     Step::PluginFile,
+     "vis_quorvantis2.dll is not in C:\\Program Files\\Winamp\\Plugins, where Winamp looks for "
+     "visualization plug-ins (VISDir in " INI "): run the plug-in's installer, or copy the file "
+     "there.",
+     "vis_quorvantis2.dll нет в папке C:\\Program Files\\Winamp\\Plugins, где Winamp ищет плагины "
+     "визуализации (VISDir в " INI "): запустите установщик плагина или скопируйте файл туда."},
+    // ---- 3: visplugin_name and visplugin_num
+    {"NothingChosen",
+     [](Findings& f) {
+         f.settings->visPluginName = {false, Text(u"")};
+         NotRunning(f);
+     },
+     Step::PluginChosen,
+     "No visualization plug-in is chosen in " INI " (visplugin_name is not set)" REMEDY_EN,
+     "В " INI " не выбран плагин визуализации (visplugin_name не задан)" REMEDY_RU},
+    {"AnotherChosen",
+     [](Findings& f) {
+         AnotherChosen(f);
+         NotRunning(f);
+     },
+     Step::PluginChosen, AnotherChosenEn, AnotherChosenRu},
+    {"AnotherModule",
+     [](Findings& f) {
+         f.settings->visPluginNum = {true, 1};
+         NotRunning(f);
+     },
+     Step::PluginChosen,
+     INI " chooses module 1 of vis_quorvantis2.dll (visplugin_num=1), which has only module "
+         "0" REMEDY_EN,
+     "В " INI " выбран модуль 1 плагина vis_quorvantis2.dll (visplugin_num=1), а у него есть "
+     "только модуль 0" REMEDY_RU},
+    // File names are compared as Windows compares them: the next check is the one that fails.
+    {"ChosenInCapitals",
+     [](Findings& f) {
+         f.settings->visPluginName.value = Text(u"VIS_Quorvantis2.DLL");
+         NotRunning(f);
+     },
+     Step::PlayerRunning, NoPlayerEn, NoPlayerRu},
+    // ---- 4: visplugin_autoexec
+    {"AutoexecOff",
+     [](Findings& f) {
+         f.settings->visPluginAutoexec = {true, 0};
+         NotRunning(f);
+     },
+     Step::Autoexec,
+     "Winamp does not start the plug-in when music plays (visplugin_autoexec=0 in " INI
+     "): tick \"Autoexecute visualization plug-in on play\" under Options > Preferences > "
+     "Plug-ins > Visualization, or, with Winamp closed, set visplugin_autoexec=1 there.",
+     "Winamp не запускает плагин при проигрывании музыки (visplugin_autoexec=0 в " INI
+     "): поставьте отметку \"Autoexecute visualization plug-in on play\" в Options > "
+     "Preferences > Plug-ins > Visualization или, закрыв Winamp, задайте там "
+     "visplugin_autoexec=1."},
+    {"AutoexecNotSet",
+     [](Findings& f) {
+         f.settings->visPluginAutoexec = {false, 0};
+         NoRegion(f);
+     },
+     Step::Autoexec,
+     "Winamp does not start the plug-in when music plays (no visplugin_autoexec in " INI
+     "): tick \"Autoexecute visualization plug-in on play\" under Options > Preferences > "
+     "Plug-ins > Visualization, or, with Winamp closed, set visplugin_autoexec=1 there.",
+     "Winamp не запускает плагин при проигрывании музыки (visplugin_autoexec не задан в " INI
+     "): поставьте отметку \"Autoexecute visualization plug-in on play\" в Options > "
+     "Preferences > Plug-ins > Visualization или, закрыв Winamp, задайте там "
+     "visplugin_autoexec=1."},
+    // ---- 5 to 7: the player, the region, its levels
+    {"EverythingSetButThePlayer", NotRunning, Step::PlayerRunning, NoPlayerEn, NoPlayerRu},
+    {"NoPlayerEvenWithLevelsChanging", [](Findings& f) { f.playerRunning = false; },
+     Step::PlayerRunning, NoPlayerEn, NoPlayerRu},
+    {"RegionMissing", NoRegion, Step::RegionExists, NoPluginEn, NoPluginRu},
+    {"RegionTooSmall",
+     [](Findings& f) {
+         f.region = RegionState::TooSmall;
+         f.levelsChange.reset();
+     },
+     Step::RegionExists,
+     "Another program has made a region named QuorvantisMP3Data smaller than 312 bytes, so the "
+     "plug-in cannot use it: close that program, then start the plug-in again.",
+     "Другая программа создала область QuorvantisMP3Data меньше 312 байт, и плагин не может ею "
+     "пользоваться: закройте эту программу и запустите плагин снова."},
+    {"NameHeldByAnotherObject",
+     [](Findings& f) {
+         f.region = RegionState::Unusable;
+         f.levelsChange.reset();
+     },
      Step::RegionExists,
      "The name QuorvantisMP3Data is held by something this program cannot read as the region "
      "(Windows error 6 (The handle is invalid.)): close the program that holds it, then start the "
-     "plug-in again."},
-    {"LevelsStill", Found(true, RegionState::Open, false, 5), Step::LevelsChange,
+     "plug-in again.",
+     "Имя QuorvantisMP3Data занято тем, что эта программа не может прочитать как область "
+     "(Windows error 6 (The handle is invalid.)): закройте программу, которая его держит, и "
+     "запустите плагин снова."},
+    {"LevelsStill",
+     [](Findings& f) {
+         f.levelsChange = false;
+         f.unchangedSeconds = 5;
+     },
+     Step::LevelsChange,
      "The levels have not changed for 5 s: Winamp is stopped, paused or playing silence; press "
-     "Play in Winamp."},
-    {"AllWell", Found(true, RegionState::Open, true), std::nullopt, AllWell},
-    // What was not probed is passed over: a later finding still counts.
-    {"PlayerNotProbed", Found(std::nullopt, RegionState::Missing, std::nullopt), Step::RegionExists,
-     NoPlugin},
-    {"NothingProbed", Found(std::nullopt, std::nullopt, std::nullopt), std::nullopt, AllWell},
+     "Play in Winamp.",
+     "Уровни не менялись 5 с: Winamp остановлен, на паузе или играет тишину; нажмите Play в "
+     "Winamp."},
+    {"AllWell", [](Findings&) {}, std::nullopt, AllWellEn, AllWellRu},
+    // ---- levels that change in the running player: the plug-in runs there, whatever the
+    // files say (the player writes its settings when it exits; a portable one has no records)
+    {"ChosenInTheRunningPlayerOnly", AnotherChosen, std::nullopt, AllWellEn, AllWellRu},
+    {"RunningPlayerWithoutRecords", NoRecord, std::nullopt, AllWellEn, AllWellRu},
+    // ... but not where the player runs and the plug-in does not: the order holds.
+    {"AnotherChosenWhileThePlayerRuns",
+     [](Findings& f) {
+         AnotherChosen(f);
+         NoRegion(f);
+     },
+     Step::PluginChosen, AnotherChosenEn, AnotherChosenRu},
+    // ---- what was not probed is passed over: a later finding still counts
+    {"SettingsAndPlayerNotProbed",
+     [](Findings& f) {
+         f.player.reset();
+         f.settings.reset();
+         f.pluginFileThere.reset();
+         f.playerRunning.reset();
+         NoRegion(f);
+     },
+     Step::RegionExists, NoPluginEn, NoPluginRu},
+    {"NothingProbed", [](Findings& f) { f = Findings(); }, std::nullopt, AllWellEn, AllWellRu},
 };
+
+#undef REMEDY_EN
+#undef REMEDY_RU
+#undef INI
+#undef UNINSTALL_KEY
 
 INSTANTIATE_TEST_SUITE_P(Findings, DiagnoseFirstFailure, testing::ValuesIn(DiagnoseCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The two sentences the Windows tests cannot reach under Wine (it rounds every region up to a
-// page, and its names held by other objects are tested with the plug-in), in Russian.
-TEST(DiagnoseInRussian, TooSmallAndUnusableRegions) {
-    EXPECT_EQ(
-        Diagnose(Found(true, RegionState::TooSmall, std::nullopt), Language::Russian).sentence,
-        "Другая программа создала область QuorvantisMP3Data меньше 312 байт, и плагин не "
-        "может ею пользоваться: закройте эту программу и запустите плагин снова.");
-    EXPECT_EQ(
-        Diagnose(Found(true, RegionState::Unusable, std::nullopt), Language::Russian).sentence,
-        "Имя QuorvantisMP3Data занято тем, что эта программа не может прочитать как область "
-        "(Windows error 6 (The handle is invalid.)): закройте программу, которая его держит, "
-        "и запустите плагин снова.");
-}
 
 // The watch's findings: nothing about the levels until they have changed or held still for two
 // seconds.

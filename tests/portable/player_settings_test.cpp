@@ -107,28 +107,8 @@ PlayerPlatform PlatformOf(const System& system) {
 }
 
 std::string Utf8(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    std::string out(3 * text.size() + 1, '\0');
+    out.resize(Utf8OfText(text, out.data(), out.size()));
     return out;
 }
 
@@ -392,6 +372,7 @@ struct BadCase {
     std::map<std::u16string, std::u16string> variables;
     SettingsResult result;
     std::u16string message;
+    std::u16string russian; // the message in Russian
 };
 
 const std::string LongName(300, 'x');
@@ -404,14 +385,16 @@ const BadCase BadCases[] = {
      {},
      {},
      SettingsResult::BadPlayerFolder,
-     u"Winamp: not a full path to the player's folder (C:\\... or \\\\server\\share\\...)"},
+     u"Winamp: not a full path to the player's folder (C:\\... or \\\\server\\share\\...)",
+     u"Winamp: не полный путь к папке проигрывателя (C:\\... или \\\\server\\share\\...)"},
     {"PathsIniUnreadable",
      PlayerFolder,
      {},
      {PathsIni},
      {},
      SettingsResult::PathsIniUnreadable,
-     u"C:\\Program Files\\Winamp\\paths.ini: cannot be read (error 5)"},
+     u"C:\\Program Files\\Winamp\\paths.ini: cannot be read (error 5)",
+     u"C:\\Program Files\\Winamp\\paths.ini: не читается (ошибка 5)"},
     {"PathsIniUtf16",
      PlayerFolder,
      {{PathsIni, std::string("\xFF\xFE[\0W\0", 6)}},
@@ -419,14 +402,18 @@ const BadCase BadCases[] = {
      {},
      SettingsResult::PathsIniUtf16,
      u"C:\\Program Files\\Winamp\\paths.ini: UTF-16 text, which is not read here; save it as "
-     u"ANSI or UTF-8 text"},
+     u"ANSI or UTF-8 text",
+     u"C:\\Program Files\\Winamp\\paths.ini: текст в UTF-16, который здесь не читается; "
+     u"сохраните его как текст ANSI или UTF-8"},
     {"UnknownVariable",
      PlayerFolder,
      {{PathsIni, "[Winamp]\r\ninidir=%WINAMP_HOME%\\x\r\n"}},
      {},
      {},
      SettingsResult::UnknownVariable,
-     u"C:\\Program Files\\Winamp\\paths.ini: inidir uses %WINAMP_HOME%, which is not set"},
+     u"C:\\Program Files\\Winamp\\paths.ini: inidir uses %WINAMP_HOME%, which is not set",
+     u"C:\\Program Files\\Winamp\\paths.ini: inidir использует переменную %WINAMP_HOME%, "
+     u"которая не задана"},
     {"UnresolvableFolderNumber",
      PlayerFolder,
      {{PathsIni, "[Winamp]\r\ninidir={250}\\Winamp\r\n"}},
@@ -434,7 +421,9 @@ const BadCase BadCases[] = {
      {},
      SettingsResult::UnknownFolder,
      u"C:\\Program Files\\Winamp\\paths.ini: inidir uses {250}, which names no folder on this "
-     u"system"},
+     u"system",
+     u"C:\\Program Files\\Winamp\\paths.ini: inidir использует {250}, но такой папки в этой "
+     u"системе нет"},
     {"FolderNumberBeyond32Bits",
      PlayerFolder,
      {{PathsIni, "[Winamp]\r\ninifile={4294967322}\\w.ini\r\n"}},
@@ -442,7 +431,9 @@ const BadCase BadCases[] = {
      {},
      SettingsResult::UnknownFolder,
      u"C:\\Program Files\\Winamp\\paths.ini: inifile uses {4294967322}, which names no folder on "
-     u"this system"},
+     u"this system",
+     u"C:\\Program Files\\Winamp\\paths.ini: inifile использует {4294967322}, но такой папки в "
+     u"этой системе нет"},
     {"InidirTooLong",
      PlayerFolder,
      {{PathsIni, "[Winamp]\r\ninidir=" + LongName + "\r\n"}},
@@ -450,7 +441,9 @@ const BadCase BadCases[] = {
      {},
      SettingsResult::PathTooLong,
      u"C:\\Program Files\\Winamp\\paths.ini: inidir gives more than 259 characters, more than a "
-     u"path may have"},
+     u"path may have",
+     u"C:\\Program Files\\Winamp\\paths.ini: inidir даёт больше 259 символов, а путь длиннее "
+     u"быть не может"},
     {"VariableTooLong",
      PlayerFolder,
      {{PathsIni, "[Winamp]\r\ninidir=%LONG%\r\n"}},
@@ -458,15 +451,17 @@ const BadCase BadCases[] = {
      {{u"LONG", u"C:\\" + LongFolder}},
      SettingsResult::PathTooLong,
      u"C:\\Program Files\\Winamp\\paths.ini: inidir gives more than 259 characters, more than a "
-     u"path may have"},
+     u"path may have",
+     u"C:\\Program Files\\Winamp\\paths.ini: inidir даёт больше 259 символов, а путь длиннее "
+     u"быть не может"},
     {"SettingsFileTooLong",
      PlayerFolder,
      {{PathsIni, "[Winamp]\r\ninidir=C:\\" + std::string(250, 's') + "\r\n"}},
      {},
      {},
      SettingsResult::PathTooLong,
-     u"C:\\" + std::u16string(250, u's') +
-         u": more than 259 characters, more than a path may have"},
+     u"C:\\" + std::u16string(250, u's') + u": more than 259 characters, more than a path may have",
+     u"C:\\" + std::u16string(250, u's') + u": больше 259 символов, а путь длиннее быть не может"},
     {"VisDirTooLong",
      PlayerFolder,
      {{OwnIni, "[Winamp]\r\nVISDir=" + LongName + "\r\n"}},
@@ -474,14 +469,17 @@ const BadCase BadCases[] = {
      {},
      SettingsResult::PathTooLong,
      u"C:\\Program Files\\Winamp\\winamp.ini: VISDir gives more than 259 characters, more than a "
-     u"path may have"},
+     u"path may have",
+     u"C:\\Program Files\\Winamp\\winamp.ini: VISDir даёт больше 259 символов, а путь длиннее "
+     u"быть не может"},
     {"WinampIniUnreadable",
      PlayerFolder,
      {},
      {OwnIni},
      {},
      SettingsResult::WinampIniUnreadable,
-     u"C:\\Program Files\\Winamp\\winamp.ini: cannot be read (error 5)"},
+     u"C:\\Program Files\\Winamp\\winamp.ini: cannot be read (error 5)",
+     u"C:\\Program Files\\Winamp\\winamp.ini: не читается (ошибка 5)"},
     {"WinampIniUtf16",
      PlayerFolder,
      {{OwnIni, std::string("\xFE\xFF\0[\0W", 6)}},
@@ -489,7 +487,9 @@ const BadCase BadCases[] = {
      {},
      SettingsResult::WinampIniUtf16,
      u"C:\\Program Files\\Winamp\\winamp.ini: UTF-16 text, which is not read here; save it as "
-     u"ANSI or UTF-8 text"},
+     u"ANSI or UTF-8 text",
+     u"C:\\Program Files\\Winamp\\winamp.ini: текст в UTF-16, который здесь не читается; "
+     u"сохраните его как текст ANSI или UTF-8"},
     {"VisDirNotUtf8",
      PlayerFolder,
      {{OwnIni, "[Winamp]\r\nutf8=1\r\nVISDir=D:\\\xC0\xAF\r\n"}},
@@ -497,14 +497,17 @@ const BadCase BadCases[] = {
      {},
      SettingsResult::NotUtf8,
      u"C:\\Program Files\\Winamp\\winamp.ini: VISDir is not UTF-8 text, though the file says it "
-     u"is (utf8=1)"},
+     u"is (utf8=1)",
+     u"C:\\Program Files\\Winamp\\winamp.ini: VISDir не текст в UTF-8, хотя файл говорит, что "
+     u"он в UTF-8 (utf8=1)"},
     {"VisDirNotAnsi",
      PlayerFolder,
      {{OwnIni, "[Winamp]\r\nVISDir=D:\\\x98\r\n"}},
      {},
      {},
      SettingsResult::NotAnsi,
-     u"C:\\Program Files\\Winamp\\winamp.ini: VISDir is not text in the system's code page"},
+     u"C:\\Program Files\\Winamp\\winamp.ini: VISDir is not text in the system's code page",
+     u"C:\\Program Files\\Winamp\\winamp.ini: VISDir не текст в кодовой странице системы"},
 };
 
 class BadInput : public testing::TestWithParam<BadCase> {};
@@ -516,8 +519,10 @@ TEST_P(BadInput, GivesAClearResult) {
     EXPECT_EQ(ResolvePlayerSettings(c.playerFolder, PlatformOf(system), settings), c.result);
     EXPECT_EQ(settings.result, c.result);
     char16_t message[400];
-    const std::size_t length = DescribeSettingsResult(settings, message, std::size(message));
+    std::size_t length = DescribeSettingsResult(settings, message, std::size(message));
     EXPECT_EQ(Show({message, length}), Show(c.message));
+    length = DescribeSettingsResult(settings, message, std::size(message), Language::Russian);
+    EXPECT_EQ(Show({message, length}), Show(c.russian));
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, BadInput, testing::ValuesIn(BadCases),
@@ -589,6 +594,34 @@ TEST(Paths, Parent) {
     EXPECT_EQ(Show(out.View()), Show(u"\\\\srv\\share"));
     EXPECT_FALSE(ParentOfPlayerPath(u"C:\\", out));
     EXPECT_FALSE(ParentOfPlayerPath(u"UninstWA.exe", out));
+}
+
+TEST(Text, Utf8OfTextWholeCharactersOnly) {
+    char out[16];
+    EXPECT_EQ(Utf8OfText(u"A\u0436\u20AC\U0001F600", out, sizeof out), 10u);
+    EXPECT_STREQ(out, "A\xD0\xB6\xE2\x82\xAC\xF0\x9F\x98\x80");
+    // A high surrogate without its low half, and a low one alone.
+    EXPECT_EQ(Utf8OfText(u"\xD800x\xDC00", out, sizeof out), 7u);
+    EXPECT_STREQ(out, "\xEF\xBF\xBDx\xEF\xBF\xBD");
+    // Room for A and ж and the NUL, not for €.
+    EXPECT_EQ(Utf8OfText(u"A\u0436\u20AC", out, 5), 3u);
+    EXPECT_STREQ(out, "A\xD0\xB6");
+    out[0] = 'x';
+    EXPECT_EQ(Utf8OfText(u"A", out, 0), 0u);
+    EXPECT_EQ(out[0], 'x') << "no room: nothing written";
+}
+
+TEST(Paths, SameAsciiFileNameIgnoresTheCaseOfAsciiLettersOnly) {
+    EXPECT_TRUE(SameAsciiFileName(u"VIS_Quorvantis2.DLL", u"vis_quorvantis2.dll"));
+    EXPECT_TRUE(SameAsciiFileName(u"", u""));
+    EXPECT_FALSE(SameAsciiFileName(u"vis_quorvantis2.dll ", u"vis_quorvantis2.dll"));
+    EXPECT_FALSE(SameAsciiFileName(u"vis_quorvantis3.dll", u"vis_quorvantis2.dll"));
+    // Cyrillic а and Latin a look alike; dotless ı folds onto no ASCII letter here.
+    EXPECT_FALSE(SameAsciiFileName(u"vis_quorv\u0430ntis2.dll", u"vis_quorvantis2.dll"));
+    EXPECT_FALSE(SameAsciiFileName(u"v\u0131s_quorvantis2.dll", u"vis_quorvantis2.dll"));
+    // '?' (0x3F) and DEL (0x7F) lie 0x20 from '_' (0x5F), as case does for letters: no folding.
+    EXPECT_FALSE(SameAsciiFileName(u"?", u"_"));
+    EXPECT_FALSE(SameAsciiFileName(u"\u007F", u"_"));
 }
 
 } // namespace

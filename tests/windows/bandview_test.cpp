@@ -1,10 +1,13 @@
 // bandview.exe under Wine: this test plays the plug-in's part (it publishes the region and the
-// levels) and, where a check needs one, the player's (a window of Winamp's class); it reads
-// bandview's bars from its window's pixels, its status line from the status control's text,
-// and `bandview --diagnose` from its output and exit code.
+// levels) and, where a check needs one, the player's (a window of Winamp's class, and its folder
+// laid out as Winamp's with the records its installer writes); it reads bandview's bars from its
+// window's pixels, its status line from the status control's text, and `bandview --diagnose`
+// from its output and exit code.
 #include "child_process.h"
 #include "dialogs.h"
+#include "player_folder.h"
 #include "plugin_harness.h"
+#include "registry_values.h"
 #include "text.h"
 #include "vishost_watch.h"
 #include "window_facts.h"
@@ -13,10 +16,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -308,6 +314,7 @@ const Texts NoPlugin = {
 const Texts AllWell = {"All is well: the plug-in publishes changing levels in QuorvantisMP3Data.",
                        "Всё в порядке: плагин публикует меняющиеся уровни в QuorvantisMP3Data."};
 const Texts NotThere = {"QuorvantisMP3Data: not there. ", "QuorvantisMP3Data: нет. "};
+const Texts NoRecordOpening = {"No Winamp found: ", "Winamp не найден: "};
 const Texts Changing = {"QuorvantisMP3Data: open, levels changing",
                         "QuorvantisMP3Data: открыта, уровни меняются"};
 
@@ -344,11 +351,112 @@ TEST(BandviewLanguage, IsThisRunsLanguage) {
               RussianRun() ? LANG_RUSSIAN : LANG_ENGLISH);
 }
 
+// ---- the player's folder and settings ----------------------------------------------------
+
+using testplayer::SettingsPlace;
+
+// The values the installer sets in [Winamp]: the plug-in chosen, started on play.
+const char Chosen[] = "visplugin_name=vis_quorvantis2.dll\r\nvisplugin_num=0\r\n"
+                      "visplugin_autoexec=1\r\ndisvis=0\r\n";
+// As Winamp leaves them with another plug-in chosen.
+const char MilkChosen[] = "visplugin_name=vis_milk2.dll\r\nvisplugin_num=0\r\ndisvis=1\r\n";
+
+enum class Records {
+    None,   // the player's installer recorded nothing
+    Player, // the records name the player's folder
+    Stale,  // they name a folder that is gone
+};
+
+struct PlayerSetup {
+    Records records;
+    SettingsPlace place;
+    const wchar_t* folder; // under the test's root
+    bool plugin;           // vis_quorvantis2.dll in its Plugins
+    const char* values;    // winamp.ini's [Winamp] after utf8=1
+};
+
+const PlayerSetup Installed = {Records::Player, SettingsPlace::PerUser, L"Winamp", true, Chosen};
+
+// A player's folder of the test's own and the records that name it, removed afterwards with
+// the settings it put into Application Data. The records are the installer tests' too, and the
+// per-user settings folder is every test's that lays a player out so: ctest's PlayerFolders lock.
+class TestPlayer {
+public:
+    explicit TestPlayer(const PlayerSetup& setup) : setup_(setup) {
+        perUser_ = testplayer::PerUserSettingsFolder();
+        EXPECT_FALSE(perUser_.empty() || fs::exists(perUser_))
+            << "a player's settings folder the tests did not make is in the way: "
+            << Utf8FromWide(perUser_.wstring());
+        madePerUser_ = !fs::exists(perUser_);
+        const fs::path folder = root_ / setup.folder;
+        if (setup.records != Records::Stale) {
+            EXPECT_TRUE(testplayer::MakePlayer(folder, setup.place, setup.values,
+                                               Bin(L"winamp_stub.exe"), made_));
+            if (setup.plugin) {
+                fs::copy_file(Plugin(), made_.visFolder / L"vis_quorvantis2.dll");
+            }
+        }
+        made_.folder = folder;
+        if (setup.records != Records::None) {
+            records_.Set(folder.wstring());
+        } else {
+            records_.Remove();
+        }
+    }
+    ~TestPlayer() {
+        std::error_code ignored;
+        if (madePerUser_) {
+            fs::remove_all(perUser_, ignored);
+        }
+    }
+    TestPlayer(const TestPlayer&) = delete;
+    TestPlayer& operator=(const TestPlayer&) = delete;
+
+    void SetRecords() { records_.Set(made_.folder.wstring()); }
+
+    // `text` with {folder}, {ini} and {vis} as the paths this player has, in UTF-8.
+    std::string Expand(std::string text) const {
+        const std::pair<const char*, const fs::path*> names[] = {
+            {"{folder}", &made_.folder}, {"{ini}", &made_.winampIni}, {"{vis}", &made_.visFolder}};
+        for (const auto& [name, path] : names) {
+            for (std::size_t at; (at = text.find(name)) != std::string::npos;) {
+                text.replace(at, std::strlen(name), Utf8FromWide(path->wstring()));
+            }
+        }
+        return text;
+    }
+
+private:
+    PlayerSetup setup_;
+    PlayerRecords records_;
+    const testfiles::TempFolder root_{L"bandview test players"};
+    testplayer::Player made_;
+    fs::path perUser_;
+    bool madePerUser_ = false;
+};
+
 // ---- the status line ----------------------------------------------------------------------
 
 TEST(BandviewStatus, WithoutRegionOrPlayerSaysToStartWinamp) {
     ASSERT_FALSE(RegionExists());
+    TestPlayer installed(Installed);
     BandView view;
+    const std::string expected = NotThere() + NoPlayer();
+    EXPECT_EQ(view.WaitForStatus([&](const std::string& s) { return s == expected; }), expected);
+}
+
+// The player's records and settings are read again while the window is open: the sentence
+// follows what the user puts right.
+TEST(BandviewStatus, FollowsThePlayersRecordsAsTheyAreMade) {
+    ASSERT_FALSE(RegionExists());
+    TestPlayer player({Records::None, SettingsPlace::PerUser, L"Winamp", true, Chosen});
+    BandView view;
+    const std::string noRecord =
+        view.WaitForStatus([](const std::string& s) { return s.rfind(NotThere(), 0) == 0; });
+    EXPECT_EQ(noRecord.rfind(NotThere() + NoRecordOpening(), 0), 0u) << noRecord;
+    EXPECT_NE(noRecord.find("HKCU\\Software\\Winamp"), std::string::npos) << noRecord;
+
+    player.SetRecords();
     const std::string expected = NotThere() + NoPlayer();
     EXPECT_EQ(view.WaitForStatus([&](const std::string& s) { return s == expected; }), expected);
 }
@@ -357,6 +465,7 @@ TEST(BandviewStatus, WithoutRegionOrPlayerSaysToStartWinamp) {
 // the player's window there, so that the sentence is about the region.
 TEST(BandviewStatus, FollowsTheLevelsAsTheyStopAndTheRegionAsItGoes) {
     ASSERT_FALSE(RegionExists());
+    TestPlayer installed(Installed);
     StandInPlayer player;
     PublishedRegion region(KnownLevels);
     region.KeepChanging();
@@ -381,10 +490,15 @@ enum class Levels { None, Still, Changing };
 
 struct DiagnoseCase {
     const char* name;
-    bool player;
+    PlayerSetup player;
+    bool running; // a window of the player's class
     Levels levels;
     int exitCode;
+    // The sentence: all of it where it names no path; else how it opens, and what it must name
+    // ({folder}, {ini}, {vis} the player's paths).
     std::string (*sentence)();
+    Texts opening;
+    const char* mentions[3];
 };
 
 class BandviewDiagnose : public testing::TestWithParam<DiagnoseCase> {};
@@ -393,9 +507,10 @@ class BandviewDiagnose : public testing::TestWithParam<DiagnoseCase> {};
 TEST_P(BandviewDiagnose, TellsTheFirstCheckThatFails) {
     const DiagnoseCase& c = GetParam();
     ASSERT_FALSE(RegionExists());
-    std::unique_ptr<StandInPlayer> player;
-    if (c.player) {
-        player = std::make_unique<StandInPlayer>();
+    TestPlayer player(c.player);
+    std::unique_ptr<StandInPlayer> window;
+    if (c.running) {
+        window = std::make_unique<StandInPlayer>();
     }
     std::unique_ptr<PublishedRegion> region;
     if (c.levels != Levels::None) {
@@ -406,16 +521,100 @@ TEST_P(BandviewDiagnose, TellsTheFirstCheckThatFails) {
     }
     ChildProcess bandview(CommandLine({Bin(L"bandview.exe"), L"--diagnose"}));
     EXPECT_EQ(bandview.Wait(RunTimeoutMs), c.exitCode);
-    EXPECT_EQ(bandview.Output(), c.sentence() + "\n");
+    const std::string out = bandview.Output();
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line:\n" << out;
+    if (c.sentence != nullptr) {
+        EXPECT_EQ(out, c.sentence() + "\n");
+        return;
+    }
+    EXPECT_EQ(out.rfind(player.Expand(c.opening()), 0), 0u) << out;
+    for (const char* mention : c.mentions) {
+        if (mention != nullptr) {
+            EXPECT_NE(out.find(player.Expand(mention)), std::string::npos)
+                << player.Expand(mention) << " in:\n"
+                << out;
+        }
+    }
 }
 
 const DiagnoseCase DiagnoseCases[] = {
-    // Levels that change, but no player: the player comes first.
-    {"NoPlayerWindow", false, Levels::Changing, 1, [] { return NoPlayer(); }},
-    {"RegionMissing", true, Levels::None, 1, [] { return NoPlugin(); }},
+    // 1: the player's folder, as its installer recorded it.
+    {"NoPlayerAtAll",
+     {Records::None, SettingsPlace::PerUser, L"Winamp", false, Chosen},
+     false,
+     Levels::None,
+     1,
+     nullptr,
+     {"No Winamp found: ", "Winamp не найден: "},
+     {"HKCU\\Software\\Winamp", "UninstallString",
+      "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Winamp"}},
+    {"StaleRecord",
+     {Records::Stale, SettingsPlace::PerUser, L"Старый Winamp", false, Chosen},
+     false,
+     Levels::None,
+     1,
+     nullptr,
+     {"HKCU\\Software\\Winamp names ", "HKCU\\Software\\Winamp указывает на папку "},
+     {"{folder},", "Winamp.exe"}},
+    // 2: the plug-in's file in the vis folder the settings give.
+    {"PerUserPlayerWithoutThePlugin",
+     {Records::Player, SettingsPlace::PerUser, L"Winamp", false, MilkChosen},
+     true,
+     Levels::None,
+     1,
+     nullptr,
+     {"vis_quorvantis2.dll is not in ", "vis_quorvantis2.dll нет в папке "},
+     {"{vis},", "VISDir", "{ini})"}},
+    // 3: visplugin_name and visplugin_num; in the older layout, winamp.ini beside Winamp.exe.
+    {"AnotherPluginChosen",
+     {Records::Player, SettingsPlace::BesideThePlayer, L"Program Files\\Winamp", true, MilkChosen},
+     false,
+     Levels::None,
+     1,
+     nullptr,
+     {"{ini} chooses another", "В {ini} выбран другой"},
+     {"visplugin_name=vis_milk2.dll", "visplugin_name=vis_quorvantis2.dll", "visplugin_num=0"}},
+    // 4: visplugin_autoexec, in a Cyrillic folder with spaces; the plug-in chosen in capitals,
+    // which Windows takes for the same file.
+    {"AutoexecOff",
+     {Records::Player, SettingsPlace::BesideThePlayer, L"Музыка и видео\\Мой Winamp", true,
+      "visplugin_name=VIS_Quorvantis2.DLL\r\nvisplugin_num=0\r\nvisplugin_autoexec=0\r\n"},
+     false,
+     Levels::None,
+     1,
+     nullptr,
+     {"Winamp does not start the plug-in", "Winamp не запускает плагин"},
+     {"visplugin_autoexec=0", "{ini}", "Autoexecute visualization plug-in on play"}},
+    // 5 to 7: everything set, then the player, the region and its levels.
+    {"EverythingSetButThePlayerNotRunning",
+     Installed,
+     false,
+     Levels::Changing,
+     1,
+     [] { return NoPlayer(); },
+     {},
+     {}},
+    {"RegionMissing", Installed, true, Levels::None, 1, [] { return NoPlugin(); }, {}, {}},
     // Watched for the two seconds that make them news.
-    {"LevelsUnchanged", true, Levels::Still, 1, [] { return LevelsStill(UnchangedLimitSeconds); }},
-    {"AllWell", true, Levels::Changing, 0, [] { return AllWell(); }},
+    {"LevelsUnchanged",
+     Installed,
+     true,
+     Levels::Still,
+     1,
+     [] { return LevelsStill(UnchangedLimitSeconds); },
+     {},
+     {}},
+    {"AllWell", Installed, true, Levels::Changing, 0, [] { return AllWell(); }, {}, {}},
+    // Chosen in the running player, which writes winamp.ini only when it exits: the levels
+    // that change there count, not the file.
+    {"ChosenInTheRunningPlayerOnly",
+     {Records::Player, SettingsPlace::BesideThePlayer, L"Winamp", true, MilkChosen},
+     true,
+     Levels::Changing,
+     0,
+     [] { return AllWell(); },
+     {},
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, BandviewDiagnose, testing::ValuesIn(DiagnoseCases),
@@ -425,6 +624,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, BandviewDiagnose, testing::ValuesIn(DiagnoseCase
 // plug-in may hold it: said with the system's own words for it.
 TEST(BandviewDiagnoseNameTaken, SaysSoAndExits1) {
     ASSERT_FALSE(RegionExists());
+    TestPlayer installed(Installed);
     StandInPlayer player;
     const HANDLE mutex = CreateMutexA(nullptr, FALSE, SharedRegionName);
     ASSERT_NE(mutex, nullptr);

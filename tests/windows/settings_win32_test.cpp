@@ -14,7 +14,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -263,17 +262,7 @@ const wchar_t WinampUninstallKey[] =
 // them, and puts back what was there.
 class RegistryRecords : public PlayerFolder {
 protected:
-    void SetUp() override {
-        PlayerFolder::SetUp();
-        key = RegString(HKEY_CURRENT_USER, WinampKey, nullptr);
-        uninstall = RegString(HKEY_LOCAL_MACHINE, WinampUninstallKey, L"UninstallString");
-    }
-    void TearDown() override {
-        SetRegString(HKEY_CURRENT_USER, WinampKey, nullptr, key);
-        SetRegString(HKEY_LOCAL_MACHINE, WinampUninstallKey, L"UninstallString", uninstall);
-        PlayerFolder::TearDown();
-    }
-    std::optional<std::wstring> key, uninstall;
+    PlayerRecords records;
 };
 
 TEST_F(RegistryRecords, FolderFromEitherRecord) {
