@@ -217,7 +217,8 @@ const BadWavCase BadWavCases[] = {
     {"Missing", {}, "cannot open: Windows error 2 ("},
     {"Text",
      {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'a', 'v', 'e', ' ', 'f', 'i', 'l', 'e'},
-     "not a RIFF/WAVE file\n"},
+     "not a WAV file (no RIFF/WAVE header); give a WAV file, or make one with: ffmpeg -i FILE "
+     "out.wav\n"},
     {"HeaderOnly", {'R', 'I', 'F', 'F', 100, 0, 0, 0, 'W', 'A', 'V', 'E'}, "no fmt chunk\n"},
     // A-law, mono, 8 kHz, one sample (0xD5, A-law's silence): a format vishost names and says
     // how to convert.
