@@ -184,7 +184,11 @@ TEST(VishostConfig, ReturnsOnceTheBoxIsDismissed) {
     EXPECT_TRUE(vishost.Running()) << "Config returned before its box was dismissed";
     DismissDialog(box);
     ASSERT_EQ(vishost.Wait(RunTimeoutMs), 0) << vishost.Output();
-    EXPECT_NE(vishost.Output().find("Config returned"), std::string::npos) << vishost.Output();
+    const std::string out = vishost.Output();
+    EXPECT_NE(out.find("Config returned"), std::string::npos) << out;
+    // It plays nothing: the first line is the plug-in's, no sound's.
+    EXPECT_EQ(out.rfind("Header: version 0x101, ", 0), 0u) << out;
+    EXPECT_EQ(out.find("Sound: "), std::string::npos) << out;
 }
 
 struct BadWavCase {
