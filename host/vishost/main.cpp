@@ -44,7 +44,7 @@ int UsageError(const std::string& what) {
     return 2;
 }
 
-std::string Quoted(const std::wstring& arg) {
+std::string Utf8(const std::wstring& arg) {
     return Utf8FromWide(arg);
 }
 
@@ -103,7 +103,7 @@ int ParseArgs(int argc, wchar_t** argv, Options& o) {
             return 0;
         }
         if (TakesValue(a) && i + 1 >= argc) {
-            return UsageError(Quoted(a) + " needs a value");
+            return UsageError(Utf8(a) + " needs a value");
         }
         if (a == L"--wav") {
             o.wavs.push_back(argv[++i]);
@@ -114,29 +114,29 @@ int ParseArgs(int argc, wchar_t** argv, Options& o) {
         } else if (a == L"--pick") {
             const std::wstring pick = argv[++i];
             if (!ParsePick(pick, o.pick, o.module)) {
-                return UsageError("--pick " + Quoted(pick) +
+                return UsageError("--pick " + Utf8(pick) +
                                   ": give N or N:M (plug-in N of the list from 1, module M "
                                   "from 0)");
             }
         } else if (a == L"--seconds") {
             if (!ParseSeconds(argv[++i], false, o.seconds)) {
-                return UsageError("--seconds " + Quoted(argv[i]) +
+                return UsageError("--seconds " + Utf8(argv[i]) +
                                   ": give a number of seconds above 0");
             }
         } else if (a == L"--pause") {
             if (!ParsePause(argv[++i], o.pauseAt, o.pauseFor)) {
-                return UsageError("--pause " + Quoted(argv[i]) +
+                return UsageError("--pause " + Utf8(argv[i]) +
                                   ": give AT:FOR, the seconds to pause at (0 or more) and "
                                   "for (above 0), e.g. 2:1.5");
             }
         } else if (a == L"--config-at") {
             if (!ParseSeconds(argv[++i], true, o.configAt)) {
-                return UsageError("--config-at " + Quoted(argv[i]) +
+                return UsageError("--config-at " + Utf8(argv[i]) +
                                   ": give the seconds into the playlist, 0 or more");
             }
         } else if (a == L"--stopped") {
             if (!ParseSeconds(argv[++i], true, o.stoppedSeconds)) {
-                return UsageError("--stopped " + Quoted(argv[i]) +
+                return UsageError("--stopped " + Utf8(argv[i]) +
                                   ": give a number of seconds, 0 or more");
             }
         } else if (a == L"--profile") {
@@ -156,11 +156,11 @@ int ParseArgs(int argc, wchar_t** argv, Options& o) {
         } else if (a == L"--config") {
             o.config = true;
         } else if (a.rfind(L"--", 0) == 0 || (a.rfind(L"-", 0) == 0 && a.size() > 1)) {
-            return UsageError("unknown option " + Quoted(a));
+            return UsageError("unknown option " + Utf8(a));
         } else if (o.plugin.empty()) {
             o.plugin = a;
         } else {
-            return UsageError("more than one plug-in: " + Quoted(o.plugin) + " and " + Quoted(a));
+            return UsageError("more than one plug-in: " + Utf8(o.plugin) + " and " + Utf8(a));
         }
     }
     const int sources = !o.plugin.empty() + !o.pluginFolder.empty() + !o.playerFolder.empty();
