@@ -34,8 +34,8 @@ dist: mingw32
 	@ls -l build/dist/
 
 # The installer puts the plug-in, silently, into a player's folder of the demo's own under build/;
-# vishost plays the built-in signal (or WAV=file.wav) into it from there, picked from the
-# folder's list as a player does; bandmon shows the bands.
+# vishost plays the built-in signal (or WAV=file.wav) into it from there, started as the player's
+# settings say (--player); bandmon shows the bands.
 # WAV is taken as typed: relative to where make was started (make's PWD, which -C keeps),
 # spaces and any letters included; it reaches the script through the environment, unsplit.
 # It builds what it needs itself, quietly.

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int DefaultIntervalMs = 25; // display programs poll every 12 to 40 ms
+constexpr int MinIntervalMs = 1;
 constexpr int MaxIntervalMs = 10000;
 constexpr int MaxWaitMs = 600000; // ten minutes
 constexpr int PlainLineMs = 1000; // without a terminal: one line a second, not a flood
@@ -117,14 +118,20 @@ bool Unreadable(const RegionReading& r) {
     return true;
 }
 
-bool ParseMs(const wchar_t* text, int max, int& value) {
+bool ParseMs(const wchar_t* text, int min, int max, int& value) {
     wchar_t* end = nullptr;
     const long v = std::wcstol(text, &end, 10);
-    if (*end != '\0' || v < 0 || v > max) {
+    if (end == text || *end != '\0' || v < min || v > max) {
         return false;
     }
     value = static_cast<int>(v);
     return true;
+}
+
+// One line: what is wrong, and where the whole usage is.
+int UsageError(const std::string& what) {
+    PrintErr("bandmon: %s; see bandmon --help\n", what.c_str());
+    return 2;
 }
 
 } // namespace
@@ -136,21 +143,30 @@ int wmain(int argc, wchar_t** argv) {
     int waitMs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
+        const bool interval = a == L"--interval";
         if (a == L"--once") {
             once = true;
         } else if (a == L"--ansi") {
             ansi = true;
-        } else if (a == L"--interval" && i + 1 < argc &&
-                   ParseMs(argv[i + 1], MaxIntervalMs, intervalMs) && intervalMs > 0) {
-            ++i;
-        } else if (a == L"--wait" && i + 1 < argc && ParseMs(argv[i + 1], MaxWaitMs, waitMs)) {
+        } else if (interval || a == L"--wait") {
+            const int min = interval ? MinIntervalMs : 0;
+            const int max = interval ? MaxIntervalMs : MaxWaitMs;
+            const std::string what = interval ? "the milliseconds between readings"
+                                              : "the milliseconds to wait for the region";
+            const std::string range =
+                ": give " + what + ", " + std::to_string(min) + " to " + std::to_string(max);
+            if (i + 1 >= argc) {
+                return UsageError(Utf8FromWide(a) + " needs a value" + range);
+            }
+            if (!ParseMs(argv[i + 1], min, max, interval ? intervalMs : waitMs)) {
+                return UsageError(Utf8FromWide(a) + " " + Utf8FromWide(argv[i + 1]) + range);
+            }
             ++i;
         } else if (a == L"-h" || a == L"--help") {
             WriteOut(Usage);
             return 0;
         } else {
-            PrintErr("bandmon: bad argument: %s\n%s", Utf8FromWide(a).c_str(), Usage);
-            return 2;
+            return UsageError("unknown argument " + Utf8FromWide(a));
         }
     }
 

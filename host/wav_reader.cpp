@@ -1,5 +1,7 @@
 #include "wav_reader.h"
 
+#include "file_signatures.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +31,9 @@ constexpr std::uint32_t UnknownSize = 0xFFFFFFFFu;
 constexpr std::uint32_t LargestPlaceholder = 0x7FFFF000u;
 
 constexpr char ConvertHint[] = "; convert it with: sox in.wav -b 16 out.wav";
+// For a file that is no WAV of any kind.
+constexpr char NotWavHint[] = "give a WAV file, or make one with: ffmpeg -i FILE out.wav";
+
 constexpr char ResampleHint[] = "; convert it with: sox in.wav -r 44100 out.wav";
 
 // Names of the formats people meet in WAV files that are not played.
@@ -211,9 +216,22 @@ bool CheckFileHeader(const std::uint8_t* header, std::string& error) {
         return Fail(error, Unplayable("RIFX (a big-endian WAV)"));
     }
     if (!IsId(header, "RIFF") || !IsId(header + 8, "WAVE")) {
-        return Fail(error, "not a RIFF/WAVE file");
+        return Fail(error, std::string("not a WAV file (no RIFF/WAVE header); ") + NotWavHint);
     }
     return true;
+}
+
+// A file that is no WAV, or too short for one: what its first bytes say it is, and how to make
+// a WAV of it; empty when they say nothing.
+std::string OtherFormat(ByteSource& bytes) {
+    std::uint8_t head[SignatureBytes];
+    const std::size_t size = bytes.ReadAt(0, head, sizeof head);
+    const SoundFormat* format = OtherSoundFormat(head, size);
+    if (format == nullptr) {
+        return {};
+    }
+    return std::string(format->name) + ", not WAV; convert it with: ffmpeg -i in." +
+           format->extension + " out.wav";
 }
 
 } // namespace
@@ -223,15 +241,19 @@ std::unique_ptr<WavReader> WavReader::Open(std::unique_ptr<ByteSource> bytes,
     std::vector<std::string> found; // handed out only with a reader
     const std::uint64_t size = bytes->Size();
     std::uint8_t header[RiffHeaderSize];
-    if (size < RiffHeaderSize) {
-        error = "too short for a RIFF header (" + std::to_string(size) + " bytes)";
-        return nullptr;
-    }
-    if (bytes->ReadAt(0, header, sizeof header) != sizeof header) {
+    if (size >= RiffHeaderSize && bytes->ReadAt(0, header, sizeof header) != sizeof header) {
         error = "cannot read the file";
         return nullptr;
     }
-    if (!CheckFileHeader(header, error)) {
+    if (size < RiffHeaderSize || !CheckFileHeader(header, error)) {
+        // Only a file that is no WAV is read further, for what else it is.
+        const std::string other = OtherFormat(*bytes);
+        if (!other.empty()) {
+            error = other;
+        } else if (size < RiffHeaderSize) {
+            error =
+                "too short for a RIFF header (" + std::to_string(size) + " bytes); " + NotWavHint;
+        }
         return nullptr;
     }
     const std::uint32_t riffSize = Le32(header + 4);

@@ -2,8 +2,9 @@
 # `make demo`, the user's way: the installer puts the plug-in, silently, into a player's folder
 # of the demo's own (build/demo/Winamp: Winamp.exe, Plugins\, winamp.ini), which it finds where
 # Winamp's own installer records it; vishost then lists that folder's plug-ins as the player
-# does and plays the built-in signal (or the WAV file given) into ours, while bandmon shows the
-# twenty band levels live in this terminal. It ends by itself with the sound: the plug-in's Quit
+# does and, as the player does on play, follows its settings to the plug-in they start and plays
+# the built-in signal (or the WAV file given) into it, while bandmon shows the twenty band levels
+# live in this terminal. It ends by itself with the sound: the plug-in's Quit
 # closes the region and bandmon, which holds no handle between readings, then finds it gone. At
 # the end: vishost's report, where the installer and the zip are and how to install into a real
 # player. It builds first, quietly (one line, the log in build/demo/build.log), and runs in a
@@ -99,7 +100,7 @@ plugin=${installed[0]##*/}
 echo "Installed: $player/Plugins/$plugin; the player's settings, winamp.ini:"
 sed 's/\r$//; s/^/  /' "$player/winamp.ini"
 
-# The player's list of its visualization plug-ins; ours is picked from it by its number.
+# The player's list of its visualization plug-ins, where ours must be.
 plugins_win=$player_win\\Plugins
 list=$(scripts/wine-run "$bin/vishost.exe" --plugins "$plugins_win" | tr -d '\r')
 echo "$list"
@@ -109,7 +110,9 @@ if [[ -z $pick ]]; then
   exit 1
 fi
 
-args=(--plugins "$plugins_win" --pick "$pick")
+# Play as the player does after the install: from its folder to its settings, to the plug-in
+# they choose and start on play.
+args=(--player "$player_win")
 if [[ -n $wav ]]; then
   args+=(--wav "$wav_win") # as a Windows user would give it
 fi

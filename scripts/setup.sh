@@ -8,8 +8,9 @@ packages=(
   build-essential cmake ninja-build python3 googletest libgtest-dev libbenchmark-dev
   # fuzzing and sanitizers (libFuzzer and the sanitizer runtimes come with clang's runtime)
   clang libclang-rt-dev valgrind clang-format
-  # the 32-bit Windows cross toolchain (the -posix variant has std::thread)
-  g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
+  # the 32-bit Windows cross toolchain (the -posix variant has std::thread); a real 64-bit DLL
+  # (zlib for x64) for the tests of what vishost says of one
+  g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 libz-mingw-w64
   # Wine, 32-bit, and a virtual display for the message box tests; the locales' sources, from
   # which scripts/wine-run makes a UTF-8 locale of a language the system has none of
   wine wine32:i386 xvfb xauth locales

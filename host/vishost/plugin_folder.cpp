@@ -6,25 +6,42 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 
 namespace {
 
-constexpr wchar_t Prefix[] = L"vis_";
 constexpr wchar_t Suffix[] = L".dll";
-constexpr int PrefixLength = 4;
-constexpr int SuffixLength = 4;
+// The other kinds of plug-ins, by the prefixes of their names: Winamp 5.x lists none of them.
+constexpr const wchar_t* OtherKinds[] = {L"in_", L"out_", L"gen_", L"dsp_",
+                                         L"ml_", L"enc_", L"pmp_", L"CDDB"};
 
-bool SameIgnoringCase(const wchar_t* a, const wchar_t* b, int length) {
-    return CompareStringOrdinal(a, length, b, length, TRUE) == CSTR_EQUAL;
+bool SameIgnoringCase(const wchar_t* a, const wchar_t* b, std::size_t length) {
+    return CompareStringOrdinal(a, static_cast<int>(length), b, static_cast<int>(length), TRUE) ==
+           CSTR_EQUAL;
+}
+
+bool StartsWith(const std::wstring& name, const wchar_t* prefix) {
+    const std::size_t n = std::wcslen(prefix);
+    return name.size() >= n && SameIgnoringCase(name.c_str(), prefix, n);
+}
+
+// The player's list is sorted as a list box sorts its lines: case-insensitively, by the user's
+// locale (lstrcmpiW).
+bool Before(const std::wstring& a, const std::wstring& b) {
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) ==
+           CSTR_LESS_THAN;
 }
 
 } // namespace
 
-bool IsVisPluginName(const std::wstring& name) {
-    const int n = static_cast<int>(name.size());
-    return n >= PrefixLength + SuffixLength &&
-           SameIgnoringCase(name.c_str(), Prefix, PrefixLength) &&
-           SameIgnoringCase(name.c_str() + n - SuffixLength, Suffix, SuffixLength);
+bool IsListedAsVisPlugin(const std::wstring& name) {
+    const std::size_t suffix = std::wcslen(Suffix);
+    if (name.size() <= suffix ||
+        !SameIgnoringCase(name.c_str() + name.size() - suffix, Suffix, suffix)) {
+        return false;
+    }
+    return std::none_of(std::begin(OtherKinds), std::end(OtherKinds),
+                        [&name](const wchar_t* prefix) { return StartsWith(name, prefix); });
 }
 
 std::wstring PathInFolder(const std::wstring& folder, const std::wstring& file) {
@@ -59,21 +76,20 @@ bool ScanPluginFolder(const std::wstring& folder, std::vector<FolderEntry>& entr
     std::vector<std::wstring> names;
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            IsVisPluginName(found.cFileName)) {
+            IsListedAsVisPlugin(found.cFileName)) {
             names.push_back(found.cFileName);
         }
     } while (FindNextFileW(search, &found));
     FindClose(search);
-    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-        return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
-    });
+    std::sort(names.begin(), names.end(), Before);
 
     for (const std::wstring& name : names) {
         FolderEntry entry;
         entry.file = name;
         VisPlugin plugin;
-        entry.usable = plugin.Load(PathInFolder(folder, name), entry.reason);
+        entry.usable = plugin.Load(PathInFolder(folder, name), entry.reason, HeaderCheck::AsWinamp);
         if (entry.usable) {
+            entry.warning = plugin.warning();
             entry.description = DescriptionText(plugin.header()->description);
             for (const winampVisModule* m : plugin.modules()) {
                 entry.modules.push_back(DescriptionText(m->description));
@@ -81,13 +97,24 @@ bool ScanPluginFolder(const std::wstring& folder, std::vector<FolderEntry>& entr
         }
         entries.push_back(std::move(entry));
     }
+    // By description, as the player lists them; the names' order (stable) among equals, and for
+    // the files it does not list.
+    std::stable_sort(
+        entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+            if (a.usable != b.usable) {
+                return a.usable;
+            }
+            return a.usable && Before(WideFromUtf8(a.description), WideFromUtf8(b.description));
+        });
     return true;
 }
 
 void PrintPluginList(const std::wstring& folder, const std::vector<FolderEntry>& entries) {
     const std::string where = Utf8FromWide(folder);
     if (entries.empty()) {
-        PrintOut("Visualization plug-ins in %s: none (no vis_*.dll)\n", where.c_str());
+        PrintOut("Visualization plug-ins in %s: none (no *.dll but those of other kinds of "
+                 "plug-ins)\n",
+                 where.c_str());
         return;
     }
     PrintOut("Visualization plug-ins in %s:\n", where.c_str());
@@ -99,7 +126,10 @@ void PrintPluginList(const std::wstring& folder, const std::vector<FolderEntry>&
             continue;
         }
         ++number;
-        PrintOut("  %d  %s: \"%s\"\n", number, file.c_str(), e.description.c_str());
+        const std::string warning =
+            e.warning.empty() ? "" : " (warning: " + e.warning + "; Winamp does not check it)";
+        PrintOut("  %d  %s: \"%s\"%s\n", number, file.c_str(), e.description.c_str(),
+                 warning.c_str());
         for (std::size_t m = 0; m < e.modules.size(); ++m) {
             PrintOut("       %d:%u \"%s\"\n", number, static_cast<unsigned>(m),
                      e.modules[m].c_str());

@@ -17,37 +17,19 @@ namespace {
 // more in the first 60 ms: 40 renders then, as this host gives.
 constexpr int OutputBufferBlocks = 36;
 
-struct Dismisser {
-    explicit Dismisser(Session& session) : s(session) {}
-    Session& s;
-    volatile LONG configDone = 0;
-    bool dismissed = false;
-};
-
-DWORD WINAPI DismissThread(LPVOID param) {
-    Dismisser& d = *static_cast<Dismisser*>(param);
-    d.dismissed = DismissConfigBoxes(d.s, d.configDone);
-    return 0;
-}
-
 // Config as this host calls it before every start; vishost plays the user who closes its box.
 void ConfigBeforeInit(Session& s) {
     PrintOut("Config: called before Init, as this host does at every start\n");
-    Dismisser d(s);
-    HANDLE thread = CreateThread(nullptr, 0, DismissThread, &d, 0, nullptr);
-    s.module->Config(s.module);
-    InterlockedExchange(&d.configDone, 1);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    PrintOut(d.dismissed ? "Config returned once vishost had dismissed its box\n"
-                         : "Config returned without a box\n");
+    PrintOut(ConfigDismissed(s, s.module) ? "Config returned once vishost had dismissed its box\n"
+                                          : "Config returned without a box\n");
 }
 
 // The input plug-in's decoding thread: each block to the visualization as it is decoded, as
 // long as the output buffer has room for it.
 DWORD WINAPI DecodingThread(LPVOID param) {
     Session& s = *static_cast<Session*>(param);
-    const double blockMs = 1000.0 * DecoderSpectrum::BlockFrames / s.sound.source->SampleRate();
+    const double blockMs =
+        1000.0 * DecoderSpectrum::BlockFrames / s.playlist.sounds.front().source->SampleRate();
     const double bufferMs = OutputBufferBlocks * blockMs;
     Player::Step step;
     for (;;) {
@@ -68,6 +50,9 @@ DWORD WINAPI DecodingThread(LPVOID param) {
 }
 
 void Play(Session& s) {
+    if (!Begin(s, nullptr)) {
+        return;
+    }
     FillHostMembers(s, 0, 0); // this host leaves sRate and nCh at 0
     ConfigBeforeInit(s);
     if (!CallInit(s, "this host neither renders nor calls Quit")) {
@@ -87,4 +72,6 @@ const Profile DecoderProfile = {
     Play,
     false,
     SpectrumKind::Decoder,
-    true};
+    true,
+    false,
+    HeaderCheck::Strict};

@@ -67,6 +67,9 @@ DWORD WINAPI InitThread(LPVOID param) {
 }
 
 void Play(Session& s) {
+    if (!Begin(s, nullptr)) {
+        return;
+    }
     TimerState t(s);
     RunOnThread(InitThread, &t);
 }
@@ -79,4 +82,6 @@ const Profile TimerProfile = {
     Play,
     false,
     SpectrumKind::Winamp5,
-    false};
+    false,
+    false,
+    HeaderCheck::Strict};

@@ -36,8 +36,9 @@ DWORD WINAPI WrapperThread(LPVOID param) {
         return 0;
     }
     Player::Step step = RenderIdle(s, Player::Step::Rendered);
-    s.module->sRate = s.sound.source->SampleRate();
-    s.module->nCh = s.sound.channels;
+    const Sound& sound = s.playlist.sounds.front();
+    s.module->sRate = sound.source->SampleRate();
+    s.module->nCh = sound.channels;
     s.player.Start();
     SetEvent(w.playing);
     while (step == Player::Step::Rendered) {
@@ -57,6 +58,9 @@ DWORD WINAPI WrapperThread(LPVOID param) {
 }
 
 void Play(Session& s) {
+    if (!Begin(s, nullptr)) {
+        return;
+    }
     WrapperState w(s);
     HANDLE thread = CreateThread(nullptr, 0, WrapperThread, &w, 0, nullptr);
     const HANDLE events[2] = {w.playing, thread};
@@ -78,4 +82,6 @@ const Profile WrapperProfile = {
     Play,
     true,
     SpectrumKind::Winamp5,
-    false};
+    false,
+    false,
+    HeaderCheck::Strict};

@@ -1,14 +1,16 @@
-// One run of vishost: the plug-in loaded as a player loads it, its module fed from a sound with
-// the call pattern of one of the players it must run under (a profile).
+// One run of vishost: the plug-in loaded as a player loads it, its module fed from the sounds
+// with the call pattern of one of the players it must run under (a profile).
 #pragma once
 
 #include "player.h"
+#include "plugin_loader.h"
 #include "sound.h"
 #include "wa2Vis2Unit.h"
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 struct Profile;
 
@@ -16,26 +18,39 @@ struct Profile;
 struct Options {
     std::wstring plugin;       // the DLL, by path
     std::wstring pluginFolder; // --plugins: a player's plug-in folder to list or pick from
+    std::wstring playerFolder; // --player: a player's folder, whose settings choose the plug-in
     int pick = 0;              // --pick N[:M]: plug-in N of the folder's list (from 1), ...
     int module = 0;            // ... and its module M (0 the first, as the player counts)
-    std::wstring wav;          // empty: the built-in signal
-    double seconds = -1.0;     // < 0: the whole sound
+    std::vector<std::wstring> wavs; // played in this order; none: the built-in signal
+    double seconds = -1.0;          // < 0: the whole playlist
     const Profile* profile = nullptr;
-    bool config = false; // only open the module's Config and wait for it to be closed
+    bool profileGiven = false;
+    bool config = false;   // only open the module's Config and wait for it to be closed
+    double pauseAt = -1.0; // --pause AT:FOR, in seconds of the playlist; < 0: none
+    double pauseFor = 0.0;
+    double configAt = -1.0;      // --config-at, in seconds of the playlist; < 0: none
+    double stoppedSeconds = 0.0; // --stopped: how long to stay stopped before exiting
+    // What --player found: lines printed once the plug-in has loaded, and what names the
+    // plug-in, for the line that says why it did not load.
+    std::string chosenLines;
+    std::string chosenBy;
 };
 
 // What a profile works with while it plays.
 struct Session {
+    Session(const Options& o, Playlist& list, HWND window, SpectrumKind kind)
+        : options(o), playlist(list), parent(window), uiThread(GetCurrentThreadId()), player(kind) {
+    }
+
     const Options& options;
-    HMODULE dll;
-    winampVisHeader* header;
-    int moduleIndex;
-    winampVisModule* module;
+    Playlist& playlist;
     HWND parent;    // the player's main window
     DWORD uiThread; // the thread that owns it
-    Sound& sound;
-    int delayMs; // the module's delayMs, or the fallback when it asks for no sane one
-    Player& player;
+    Player player;
+    VisPlugin plugin;
+    winampVisModule* module = nullptr; // the module played, once loaded
+    int delayMs = 0; // the module's delayMs, or the fallback when it asks for no sane one
+    bool played = false;
     int exitCode = 0;
 };
 
@@ -43,8 +58,8 @@ struct Session {
 struct Profile {
     const char* name;
     const char* summary; // one line for the usage text
-    // Called on the UI thread once the module is found; returns when the player is done with
-    // it (after its Quit, or when it never started).
+    // Called on the UI thread; loads the plug-in where its player does (Begin) and returns when
+    // the player is done with it (after its Quit, or when it never started).
     void (*play)(Session& s);
     // Whether this player calls Quit after Config on a module that never ran.
     bool quitAfterConfig;
@@ -52,6 +67,11 @@ struct Profile {
     SpectrumKind spectrum;
     // Whether this player uses module 0 only, whatever else the plug-in offers.
     bool firstModuleOnly;
+    // Whether it plays a playlist, pauses and opens Config as Preferences do (--pause,
+    // --config-at, --stopped, several --wav).
+    bool playsPlaylists;
+    // How its player checks a plug-in's header.
+    HeaderCheck headerCheck;
 };
 
 extern const Profile WinampProfile;
@@ -61,16 +81,24 @@ extern const Profile DecoderProfile;
 // Every profile, for the command line; null-terminated.
 extern const Profile* const Profiles[];
 
-// Loads options.plugin, lists its header and modules, and plays module options.module (or only
+// Plays the playlist into module options.module of options.plugin with options.profile (or only
 // opens its Config). Returns the exit code.
-int RunPlugin(const Options& options, Sound& sound);
+int RunPlugin(const Options& options, Playlist& playlist);
 
 // ---- what the profiles share ---------------------------------------------------------------
 
+// On this thread: loads the plug-in (its header checked as the profile's player checks it, and
+// asked with `mainWindow`), lists its header and modules, takes options.module, then lists the
+// sounds and loads the first into the player. False, with the exit code 1 and one line told,
+// when the plug-in does not load or has no such module.
+bool Begin(Session& s, HWND mainWindow);
+// The summary (when it played), FreeLibrary and the line that says so; nothing once unloaded.
+void EndRun(Session& s);
+
 // Serves this thread's windows (a box a module opens, the parent window).
 void PumpMessages();
-// Keeps this thread's windows served until `thread` ends.
-void WaitPumping(HANDLE thread);
+// Keeps this thread's windows served until `handle` is signalled; false after `timeoutMs`.
+bool WaitPumping(HANDLE handle, DWORD timeoutMs = INFINITE);
 // Runs `body(param)` on a thread of its own (a player's plug-in or decoding thread) and keeps
 // this thread's windows served until it ends.
 void RunOnThread(LPTHREAD_START_ROUTINE body, void* param);
@@ -85,3 +113,6 @@ void Finish(Session& s, Player::Step last);
 // Closes every box that Config opens on the UI thread, as a user pressing OK would, until
 // `configDone` is set (or a box has not closed for ten seconds). Returns whether it closed any.
 bool DismissConfigBoxes(const Session& s, const volatile LONG& configDone);
+// Calls Config on `module` on this thread, the UI thread, while another thread closes the box
+// it opens: at once, or once `after` is set (null: at once). Returns whether it closed one.
+bool ConfigDismissed(const Session& s, winampVisModule* module, HANDLE after = nullptr);

@@ -19,3 +19,17 @@ std::wstring ThisProgramFolder() {
     const std::wstring path = ThisProgramPath();
     return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
+
+std::wstring FullPathOf(const std::wstring& path) {
+    const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) {
+        return path;
+    }
+    std::wstring full(n, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    if (written == 0 || written >= n) {
+        return path;
+    }
+    full.resize(written);
+    return full;
+}

@@ -129,8 +129,10 @@ TEST_P(PlayableFile, GivesItsSamples) {
 
 std::vector<SoundFile> TheFilesThatPlay() {
     std::vector<SoundFile> files = SoundFilesOf(SoundFileGroup::Playable);
-    const std::vector<SoundFile> memory = SoundFilesOf(SoundFileGroup::Memory);
-    files.insert(files.end(), memory.begin(), memory.end());
+    for (SoundFileGroup more : {SoundFileGroup::Memory, SoundFileGroup::Playlist}) {
+        const std::vector<SoundFile> group = SoundFilesOf(more);
+        files.insert(files.end(), group.begin(), group.end());
+    }
     return files;
 }
 

@@ -359,23 +359,30 @@ Bytes WithFmt(const Fmt& f) {
 
 // The hint every refused format ends with.
 #define CONVERT "; convert it with: sox in.wav -b 16 out.wav"
+// What a file that is no WAV at all is told.
+#define NOT_WAV "give a WAV file, or make one with: ffmpeg -i FILE out.wav"
 
 const RefusedCase RefusedCases[] = {
-    {"Empty", [] { return Bytes{}; }, "too short for a RIFF header (0 bytes)"},
+    {"Empty", [] { return Bytes{}; }, "too short for a RIFF header (0 bytes); " NOT_WAV},
     {"ElevenBytes",
      [] {
          Bytes b = GoodStereo();
          b.resize(11);
          return b;
      },
-     "too short for a RIFF header (11 bytes)"},
+     "too short for a RIFF header (11 bytes); " NOT_WAV},
     {"Text",
      [] {
          const char text[] = "hello wave file";
          return Bytes(text, text + sizeof text - 1);
      },
-     "not a RIFF/WAVE file"},
-    {"AviForm", [] { return Riff({Chunk("fmt ", FmtBody({}))}, "AVI "); }, "not a RIFF/WAVE file"},
+     "not a WAV file (no RIFF/WAVE header); " NOT_WAV},
+    // Other formats by their first bytes (file_signatures_test.cpp has them all); also a file
+    // too short for a RIFF header.
+    {"AviForm", [] { return Riff({Chunk("fmt ", FmtBody({}))}, "AVI "); },
+     "an AVI file, not WAV; convert it with: ffmpeg -i in.avi out.wav"},
+    {"Id3TagOnly", [] { return Bytes{'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0}; },
+     "an MP3 file (with an ID3 tag), not WAV; convert it with: ffmpeg -i in.mp3 out.wav"},
     {"BigEndianRifx",
      [] {
          Bytes b = GoodStereo();

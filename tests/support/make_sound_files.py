@@ -75,7 +75,9 @@ class SoundFile:
     edit: str = ""  # what is done to the file once made, as files in the wild are edited
     data_start: int = 0  # "bytes": where the samples begin, read off the file by hand
     sample_bytes: int = 0  # "bytes": mono, so also the frame's
-    group: str = "playable"  # "playable", "refused", "memory" (the long file and its twin)
+    group: str = "playable"  # "playable", "refused", "memory" (the long file and its twin),
+    # "playlist" (two files of different rates and channel counts for a playlist)
+    conversion: str = ""  # "refused": the command its message gives, {in} and {out}
     source: list = field(default_factory=list)  # filled in below: each channel's (bin, level)
 
     def band(self):
@@ -174,7 +176,15 @@ MEMORY = [
 
 def refused(name, file, command, format, rate=44100, channels=2):
     return SoundFile(name, file, command, rate, channels, 39, error=f"not playable: {format}{CONVERT}",
-                     group="refused")
+                     group="refused", conversion=f"{SOX} {{in}} -b 16 {{out}}")
+
+
+def other_format(name, file, command, what, extension, rate=44100):
+    """A sound that is no WAV at all, as ffmpeg writes it: named by its first bytes, with the
+    conversion that makes a WAV of it (ffmpeg reads every one of them)."""
+    return SoundFile(name, file, command, rate, 2, 39,
+                     error=f"{what}, not WAV; convert it with: ffmpeg -i in.{extension} out.wav",
+                     group="refused", conversion=f"{FFMPEG} -i {{in}} {{out}}")
 
 
 REFUSED = [
@@ -195,19 +205,48 @@ REFUSED = [
             "GSM 6.10 (format tag 0x0031)", rate=8000, channels=1),
     refused("FfmpegRf64", "rf64.wav", f"{FFMPEG} -i {{src}} -rf64 always -c:a pcm_s16le {{out}}",
             "RF64 (a WAV for files over 4 GB)"),
+    # Sounds users have that are no WAV; ffmpeg writes an ID3 tag before an MP3 unless told not.
+    other_format("FfmpegMp3", "песня.mp3", f"{FFMPEG} -i {{src}} -c:a libmp3lame {{out}}",
+                 "an MP3 file (with an ID3 tag)", "mp3"),
+    other_format("FfmpegMp3WithoutTag", "без тега.mp3",
+                 f"{FFMPEG} -i {{src}} -c:a libmp3lame -id3v2_version 0 {{out}}", "an MP3 file",
+                 "mp3"),
+    other_format("FfmpegFlac", "flac.flac", f"{FFMPEG} -i {{src}} {{out}}", "a FLAC file", "flac"),
+    other_format("SoxFlac", "flac (sox).flac", f"{SOX} {{src}} -b 16 {{out}}", "a FLAC file", "flac"),
+    other_format("FfmpegVorbis", "vorbis.ogg", f"{FFMPEG} -i {{src}} -c:a libvorbis {{out}}",
+                 "an Ogg Vorbis file", "ogg"),
+    other_format("FfmpegOpus", "opus.opus", f"{FFMPEG} -i {{src}} {{out}}", "an Opus file", "opus",
+                 rate=48000),
+    other_format("FfmpegM4a", "aac.m4a", f"{FFMPEG} -i {{src}} {{out}}", "an M4A file (MP4 audio)",
+                 "m4a"),
+    other_format("FfmpegAiff", "aiff.aiff", f"{FFMPEG} -i {{src}} {{out}}", "an AIFF file", "aiff"),
+]
+
+# Two sounds for a playlist, at two rates and channel counts, each of whole decoded blocks of 576
+# samples (so that every block the player computes is all sound): a constant offset of 8192
+# (a quarter of full scale), mono at 44.1 kHz, 77 blocks; a 3 kHz tone at -12 dBFS, stereo at
+# 48 kHz, 84 blocks. sox makes both at their own rate (-r before -n), so nothing is resampled.
+PLAYLIST = [
+    tone("PlaylistOffset", "смещение 8192.wav",
+         f"{SOX} -D -r 44100 -n -c 1 -b 16 {{out}} synth 44352s sine 0 dcshift 0.25", 44100, 1, 0,
+         "44100 Hz, mono, 16-bit PCM", check="bytes", data_start=44, sample_bytes=2,
+         frames=44352, group="playlist"),
+    tone("PlaylistTone3kHz", "3 кГц 48 кГц.wav",
+         f"{SOX} -D -r 48000 -n -c 2 -b 16 {{out}} synth 48384s sine 3000 vol 0.25", 48000, 2, 0,
+         "48000 Hz, stereo, 16-bit PCM", check="opens", frames=48384, group="playlist"),
 ]
 
 
 def converted(r):
     """A refused file converted as the reader's message says: it must play."""
     layout = "stereo" if r.channels == 2 else "mono"
-    return SoundFile(r.name + "Converted", r.file[: -len(".wav")] + ", converted.wav",
-                     f"{SOX} {{in}} -b 16 {{out}}", r.rate, r.channels, r.bin,
-                     f"{r.rate} Hz, {layout}, 16-bit PCM", check="opens")
+    return SoundFile(r.name + "Converted", os.path.splitext(r.file)[0] + ", converted.wav",
+                     r.conversion, r.rate, r.channels, r.bin, f"{r.rate} Hz, {layout}, 16-bit PCM",
+                     check="opens")
 
 
 CONVERTED = [converted(r) for r in REFUSED]
-ALL = PLAYABLE + CONVERTED + MEMORY + REFUSED
+ALL = PLAYABLE + CONVERTED + MEMORY + REFUSED + PLAYLIST
 
 for f in ALL:
     # Channels 0 and 1 the tone (a mono file: channel 0's), any further channel the other one.
@@ -264,7 +303,7 @@ def make(folder):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     source = os.path.join(folder, "source.wav")  # the tone, made anew for each file
-    for f in PLAYABLE + MEMORY + REFUSED:
+    for f in PLAYABLE + MEMORY + REFUSED + PLAYLIST:
         out = os.path.join(folder, f.file)
         if "{src}" in f.command:
             run(aevalsrc(f), out=source)
@@ -297,9 +336,12 @@ def table(path):
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
-enum class SoundFileGroup {{ Playable, Refused, Memory }};
+enum class SoundFileGroup {{ Playable, Refused, Memory, Playlist }};
 // How the native tests check the samples: against the tone as computed, against the top 16 bits
 // of the file's own samples (mono, 16 bits or more), or not at all (a lossy format converted).
 enum class SoundFileCheck {{ Tone, Bytes, Opens }};
@@ -338,6 +380,16 @@ inline std::vector<SoundFile> SoundFilesOf(SoundFileGroup group) {{
         }}
     }}
     return files;
+}}
+
+// The file of that name in the list; it must be there.
+inline const SoundFile& SoundFileNamed(std::string_view name) {{
+    for (const SoundFile& f : SoundFiles) {{
+        if (name == f.name) {{
+            return f;
+        }}
+    }}
+    throw std::invalid_argument(std::string(name) + ": no such sound file in the list");
 }}
 
 // A failing case names the file, not its bytes.

@@ -1,7 +1,9 @@
-// DLLs named like plug-ins that a player must list as unusable and skip, one fault each, for
-// the tests of a player's folder scan. CMake builds this file once per fault, with one of
-// FAKE_NO_EXPORT, FAKE_NULL_HEADER, FAKE_OTHER_VERSION, FAKE_NO_GETMODULE and FAKE_NO_MODULE
-// defined; with FAKE_NO_MODULE the header is sound and getModule offers no module 0.
+// DLLs named like plug-ins with one fault each, for the tests of a player's folder scan: those
+// a player must list as unusable and skip, and one with another header version, which Winamp
+// 5.x does not check (it lists and plays it). CMake builds this file once per fault, with one
+// of FAKE_NO_EXPORT, FAKE_NULL_HEADER, FAKE_OTHER_VERSION, FAKE_NO_GETMODULE and FAKE_NO_MODULE
+// defined; with FAKE_NO_MODULE the header is sound and getModule offers no module 0, the others
+// offer one module that does nothing.
 #include "wa2Vis2Unit.h"
 
 namespace {
@@ -22,11 +24,41 @@ constexpr bool NoGetModule = true;
 constexpr bool NoGetModule = false;
 #endif
 
-winampVisModule* NoModule(int) {
-    return nullptr;
+#if defined(FAKE_NO_MODULE)
+constexpr bool NoModule = true;
+#else
+constexpr bool NoModule = false;
+#endif
+
+void Nothing(winampVisModule*) {}
+int Fine(winampVisModule*) {
+    return 0;
 }
 
-winampVisHeader Header = {Version, "A fake plug-in", NoGetModule ? nullptr : NoModule};
+winampVisModule Module = {
+    "A fake module",
+    nullptr, // what the player fills: hwndParent, hDllInstance, sRate, nCh
+    nullptr,
+    0,
+    0,
+    25, // latencyMs
+    25, // delayMs
+    2,  // spectrumNch
+    2,  // waveformNch
+    {}, // the data
+    {},
+    Nothing, // Config
+    Fine,    // Init
+    Fine,    // Render
+    Nothing, // Quit
+    nullptr,
+};
+
+winampVisModule* GetModule(int which) {
+    return which == 0 && !NoModule ? &Module : nullptr;
+}
+
+winampVisHeader Header = {Version, "A fake plug-in", NoGetModule ? nullptr : GetModule};
 
 } // namespace
 

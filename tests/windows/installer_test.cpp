@@ -518,13 +518,14 @@ bool WaitUntilPlaying(ChildProcess& vishost) {
 }
 
 // The player's Plugins folder holds, besides ours, a visualization plug-in that vishost cannot
-// load (MakePlayer's vis_milk2.dll is a few bytes): it is listed as skipped, so ours is number 1.
+// load (MakePlayer's vis_milk2.dll is a few bytes): it is listed as skipped, after the plug-ins,
+// so ours is number 1.
 std::string ListOf(const fs::path& plugins) {
     return "Visualization plug-ins in " + Utf8(plugins) +
            ":\n"
-           "  -  vis_milk2.dll: skipped: cannot load: Windows error (...)\n"
            "  1  vis_quorvantis2.dll: \"Quorvantis vis-plugin for WinAmp2\"\n"
-           "       1:0 \"Spectrum/Wave Analyzer\"\n";
+           "       1:0 \"Spectrum/Wave Analyzer\"\n"
+           "  -  vis_milk2.dll: skipped: cannot load: Windows error (...)\n";
 }
 // The load failure as the system words it, left out.
 std::string WithoutSystemWords(const std::string& list) {

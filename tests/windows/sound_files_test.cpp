@@ -94,15 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, UnplayableFile,
 
 // Both files are 44.1 kHz 16-bit stereo with a tone (band 10) from their start: the long one
 // 700 MB (69 minutes, sparse: silence after 3 s), the short one 10 s.
-const SoundFile& Named(const std::string& name) {
-    for (const SoundFile& f : SoundFiles) {
-        if (f.name == name) {
-            return f;
-        }
-    }
-    ADD_FAILURE() << name << " is not in the list";
-    return SoundFiles[0];
-}
+
 // What the peaks may differ by: Wine's own allocations vary by a few hundred KB from run to
 // run; the whole file held in memory would be 700 MB more.
 constexpr std::size_t MemoryBoundBytes = 4u << 20;
@@ -145,8 +137,8 @@ TEST(LongFile, PlaysWithTheMemoryOfATenSecondOne) {
     constexpr int Rounds = 2;
     Figures longFile, shortFile;
     for (int round = 0; round < Rounds; ++round) {
-        ASSERT_NO_FATAL_FAILURE(PlayOneSecond(Named("Short10s"), shortFile));
-        ASSERT_NO_FATAL_FAILURE(PlayOneSecond(Named("LongSparse"), longFile));
+        ASSERT_NO_FATAL_FAILURE(PlayOneSecond(SoundFileNamed("Short10s"), shortFile));
+        ASSERT_NO_FATAL_FAILURE(PlayOneSecond(SoundFileNamed("LongSparse"), longFile));
     }
     const std::size_t l = longFile.peakWorkingSet;
     const std::size_t s = shortFile.peakWorkingSet;

@@ -184,7 +184,11 @@ TEST(VishostConfig, ReturnsOnceTheBoxIsDismissed) {
     EXPECT_TRUE(vishost.Running()) << "Config returned before its box was dismissed";
     DismissDialog(box);
     ASSERT_EQ(vishost.Wait(RunTimeoutMs), 0) << vishost.Output();
-    EXPECT_NE(vishost.Output().find("Config returned"), std::string::npos) << vishost.Output();
+    const std::string out = vishost.Output();
+    EXPECT_NE(out.find("Config returned"), std::string::npos) << out;
+    // It plays nothing: the first line is the plug-in's, no sound's.
+    EXPECT_EQ(out.rfind("Header: version 0x101, ", 0), 0u) << out;
+    EXPECT_EQ(out.find("Sound: "), std::string::npos) << out;
 }
 
 struct BadWavCase {
@@ -217,7 +221,8 @@ const BadWavCase BadWavCases[] = {
     {"Missing", {}, "cannot open: Windows error 2 ("},
     {"Text",
      {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'a', 'v', 'e', ' ', 'f', 'i', 'l', 'e'},
-     "not a RIFF/WAVE file\n"},
+     "not a WAV file (no RIFF/WAVE header); give a WAV file, or make one with: ffmpeg -i FILE "
+     "out.wav\n"},
     {"HeaderOnly", {'R', 'I', 'F', 'F', 100, 0, 0, 0, 'W', 'A', 'V', 'E'}, "no fmt chunk\n"},
     // A-law, mono, 8 kHz, one sample (0xD5, A-law's silence): a format vishost names and says
     // how to convert.
