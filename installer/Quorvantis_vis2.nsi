@@ -13,6 +13,8 @@
 ;      settings were left alone, since the player rewrites them when it exits
 ;   6  the plug-in is installed (removed), but winamp.ini could not be written
 ;   7  the plug-in is installed, but its uninstaller or uninstall entry could not be written
+;   8  the player's settings could not be found (paths.ini or winamp.ini unreadable, UTF-16,
+;      an unknown %VARIABLE% or {N}, a path too long): nothing was written
 ; The uninstaller started from its entry runs on as a copy of itself, so its code reaches only
 ; a caller that starts it with _?=FOLDER.
 
@@ -43,7 +45,11 @@ AllowSkipFiles off
 ; Extracted beside the plug-in, then renamed over it: the player never finds half a file, and
 ; the name matches no vis_*.dll search.
 !define PLUGIN_TEMP "${PRODUCT}-setup.tmp"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+!define UNINSTALL_ROOT "Software\Microsoft\Windows\CurrentVersion\Uninstall"
+; Each player folder has an entry of its own: ${PRODUCT}-<hash of the folder> (install_entry.h).
+; The entry of the earlier single-entry scheme, ${PRODUCT}, is taken over by an install into its
+; folder.
+!define LEGACY_KEY "${UNINSTALL_ROOT}\${PRODUCT}"
 ; Where Winamp's own installer records its folder.
 !define WINAMP_KEY "Software\Winamp"
 !define WINAMP_UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Winamp"
@@ -54,12 +60,15 @@ AllowSkipFiles off
 !define EXIT_PLAYER_RUNNING 5
 !define EXIT_SETTINGS_NOT_WRITTEN 6
 !define EXIT_NOT_REGISTERED 7
+!define EXIT_SETTINGS_NOT_FOUND 8
 
 ; Win32 values (winbase.h, winerror.h, tlhelp32.h)
 !define MOVEFILE_REPLACE_EXISTING 0x1
 !define MOVEFILE_WRITE_THROUGH 0x8
 !define ERROR_ACCESS_DENIED 5
 !define ERROR_SHARING_VIOLATION 32
+!define FILE_ATTRIBUTE_READONLY 0x1
+!define INVALID_FILE_ATTRIBUTES -1
 !define TH32CS_SNAPPROCESS 0x2
 !define INVALID_HANDLE_VALUE -1
 !define MAX_PATH 260
@@ -84,11 +93,11 @@ Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 BrandingText "${PRODUCT} ${VERSION}"
 
-Var PluginDir        ; where the player looks for visualization plug-ins
-Var IniPath          ; the player's winamp.ini
-Var FinishNote       ; what the finish page adds when the player's settings were not changed
-Var CreatedPlayerDir ; 1 when this installer made the player's folder (another one was given)
-Var CreatedPluginDir ; 1 when this installer made the Plugins folder
+Var PluginDir   ; where the player looks for visualization plug-ins
+Var IniPath     ; the winamp.ini the player reads
+Var FinishNote  ; what the finish page says of the player's settings
+Var EntryKey    ; this player folder's uninstall entry, under HKLM
+Var MadeFolder  ; MakeFolder's result: the highest level it made, or "" where none
 
 ;--------------------------------------------------------------------------------------------
 ; Pages
@@ -138,14 +147,24 @@ LangString DirectoryHeader ${LANG_ENGLISH} "Choose the Player's Folder"
 LangString DirectoryHeader ${LANG_RUSSIAN} "Выбор папки проигрывателя"
 LangString DirectorySubheader ${LANG_ENGLISH} "Choose the folder of the Winamp that $(^NameDA) is for."
 LangString DirectorySubheader ${LANG_RUSSIAN} "Выберите папку Winamp, для которого устанавливается $(^NameDA)."
-LangString FinishText ${LANG_ENGLISH} "The plug-in is installed in $PluginDir.$\r$\n$\r$\nIn Winamp it is listed as $\"Quorvantis vis-plugin for WinAmp2$\" under Options > Preferences > Plug-ins > Visualization. The Quorvantis display program shows its levels while music plays.$FinishNote"
-LangString FinishText ${LANG_RUSSIAN} "Плагин установлен в папку $PluginDir.$\r$\n$\r$\nВ Winamp он называется $\"Quorvantis vis-plugin for WinAmp2$\" и находится в разделе Options > Preferences > Plug-ins > Visualization. Программа-дисплей Quorvantis показывает его уровни во время проигрывания музыки.$FinishNote"
-LangString SettingsByHand ${LANG_ENGLISH} "$\r$\n$\r$\nWinamp's settings were not changed: to start the plug-in whenever music plays, choose it there, tick $\"Autoexecute visualization plug-in on play$\" and untick $\"Disable builtin visualization when visualization plug-in active$\"."
-LangString SettingsByHand ${LANG_RUSSIAN} "$\r$\n$\r$\nНастройки Winamp не изменены: чтобы плагин запускался при проигрывании музыки, выберите его там, поставьте отметку $\"Autoexecute visualization plug-in on play$\" и уберите отметку $\"Disable builtin visualization when visualization plug-in active$\"."
+LangString FinishText ${LANG_ENGLISH} "The plug-in is installed in$\r$\n$PluginDir$\r$\n$\r$\nIn Winamp it is listed as $\"Quorvantis vis-plugin for WinAmp2$\" under Options > Preferences > Plug-ins > Visualization.$FinishNote"
+LangString FinishText ${LANG_RUSSIAN} "Плагин установлен в папку$\r$\n$PluginDir$\r$\n$\r$\nВ Winamp он называется $\"Quorvantis vis-plugin for WinAmp2$\" и находится в разделе Options > Preferences > Plug-ins > Visualization.$FinishNote"
+LangString SettingsChanged ${LANG_ENGLISH} "$\r$\n$\r$\nIt is Winamp's visualization plug-in now and starts whenever music plays: Setup set that in Winamp's settings file$\r$\n$IniPath"
+LangString SettingsChanged ${LANG_RUSSIAN} "$\r$\n$\r$\nТеперь это плагин визуализации Winamp, и он запускается при проигрывании музыки: так указано в файле настроек Winamp$\r$\n$IniPath"
+LangString SettingsUnticked ${LANG_ENGLISH} "$\r$\n$\r$\nWinamp's settings were left as they are, as you chose."
+LangString SettingsUnticked ${LANG_RUSSIAN} "$\r$\n$\r$\nНастройки Winamp оставлены как есть, как вы выбрали."
+LangString SettingsLeftAlone ${LANG_ENGLISH} "Winamp is running: its settings were left as they are."
+LangString SettingsLeftAlone ${LANG_RUSSIAN} "Winamp запущен: его настройки оставлены как есть."
+LangString SettingsRunning ${LANG_ENGLISH} "$\r$\n$\r$\nWinamp was running, so its settings were left as they are."
+LangString SettingsRunning ${LANG_RUSSIAN} "$\r$\n$\r$\nWinamp был запущен, поэтому его настройки оставлены как есть."
+LangString SettingsUnwritable ${LANG_ENGLISH} "$\r$\n$\r$\nWinamp's settings file $IniPath could not be written, so it was left as it is."
+LangString SettingsUnwritable ${LANG_RUSSIAN} "$\r$\n$\r$\nНе удалось записать файл настроек Winamp $IniPath, поэтому он оставлен как есть."
+LangString SettingsByHand ${LANG_ENGLISH} " To start the plug-in whenever music plays, choose it in Winamp, tick $\"Autoexecute visualization plug-in on play$\" and untick $\"Disable builtin visualization when visualization plug-in active$\"."
+LangString SettingsByHand ${LANG_RUSSIAN} " Чтобы плагин запускался при проигрывании музыки, выберите его в Winamp, поставьте отметку $\"Autoexecute visualization plug-in on play$\" и уберите отметку $\"Disable builtin visualization when visualization plug-in active$\"."
 LangString DirectoryLabel ${LANG_ENGLISH} "Winamp folder"
 LangString DirectoryLabel ${LANG_RUSSIAN} "Папка Winamp"
-LangString ComponentsText ${LANG_ENGLISH} "The second item makes it Winamp's visualization plug-in, ticks $\"Autoexecute visualization plug-in on play$\" and unticks $\"Disable builtin visualization when visualization plug-in active$\", so that it starts whenever music plays. The uninstaller puts these settings back."
-LangString ComponentsText ${LANG_RUSSIAN} "Второй пункт делает его плагином визуализации Winamp, ставит отметку $\"Autoexecute visualization plug-in on play$\" и убирает отметку $\"Disable builtin visualization when visualization plug-in active$\", чтобы он запускался при проигрывании музыки. Программа удаления вернёт эти настройки."
+LangString ComponentsText ${LANG_ENGLISH} "The second item makes the plug-in Winamp's visualization plug-in and starts it whenever music plays. The uninstaller puts these settings back."
+LangString ComponentsText ${LANG_RUSSIAN} "Второй пункт выбирает плагин в настройках Winamp и запускает его при проигрывании музыки. Программа удаления вернёт эти настройки."
 LangString SecPlugin ${LANG_ENGLISH} "Quorvantis plug-in (${PLUGIN_FILE})"
 LangString SecPlugin ${LANG_RUSSIAN} "Плагин Quorvantis (${PLUGIN_FILE})"
 LangString SecSettings ${LANG_ENGLISH} "Choose it in Winamp's settings"
@@ -160,12 +179,16 @@ LangString FolderNotMade ${LANG_ENGLISH} "The folder $PluginDir could not be mad
 LangString FolderNotMade ${LANG_RUSSIAN} "Не удалось создать папку $PluginDir."
 LangString PlayerRunning ${LANG_ENGLISH} "Winamp is running. It writes its settings when it exits, so they cannot be changed now.$\r$\n$\r$\nClose Winamp and click Retry, or click Cancel to leave Winamp's settings as they are."
 LangString PlayerRunning ${LANG_RUSSIAN} "Winamp запущен. Он записывает свои настройки при выходе, поэтому изменить их сейчас нельзя.$\r$\n$\r$\nЗакройте Winamp и нажмите $\"Повтор$\" или нажмите $\"Отмена$\", чтобы оставить настройки Winamp как есть."
-LangString SettingsLeftAlone ${LANG_ENGLISH} "Winamp is running: its settings were left as they are."
-LangString SettingsLeftAlone ${LANG_RUSSIAN} "Winamp запущен: его настройки оставлены как есть."
 LangString SettingsNotWritten ${LANG_ENGLISH} "Winamp's settings file $IniPath could not be written (Windows error $0)."
 LangString SettingsNotWritten ${LANG_RUSSIAN} "Не удалось записать файл настроек Winamp $IniPath (ошибка Windows $0)."
 LangString NotRegistered ${LANG_ENGLISH} "The uninstaller or its entry could not be written."
 LangString NotRegistered ${LANG_RUSSIAN} "Не удалось записать программу удаления или её запись в системе."
+LangString SettingsNotFound ${LANG_ENGLISH} "Winamp's settings could not be found, so nothing was installed:$\r$\n$R9"
+LangString SettingsNotFound ${LANG_RUSSIAN} "Не удалось найти настройки Winamp, поэтому ничего не установлено:$\r$\n$R9"
+LangString PluginKept ${LANG_ENGLISH} "Cancelled: $PluginDir\${PLUGIN_FILE} was left as it was."
+LangString PluginKept ${LANG_RUSSIAN} "Отменено: $PluginDir\${PLUGIN_FILE} оставлен как был."
+LangString PluginNotRemoved ${LANG_ENGLISH} "Cancelled: $INSTDIR\${PLUGIN_FILE} is in use and was left in place."
+LangString PluginNotRemoved ${LANG_RUSSIAN} "Отменено: $INSTDIR\${PLUGIN_FILE} занят и оставлен на месте."
 LangString PluginRemoveInUse ${LANG_ENGLISH} "$INSTDIR\${PLUGIN_FILE} cannot be removed: it is in use (Winamp may be running with the plug-in loaded).$\r$\n$\r$\nClose Winamp and click Retry, or click Cancel to stop."
 LangString PluginRemoveInUse ${LANG_RUSSIAN} "Нельзя удалить $INSTDIR\${PLUGIN_FILE}: файл занят (возможно, запущен Winamp с этим плагином).$\r$\n$\r$\nЗакройте Winamp и нажмите $\"Повтор$\" или нажмите $\"Отмена$\", чтобы прекратить удаление."
 
@@ -217,9 +240,56 @@ LangString PluginRemoveInUse ${LANG_RUSSIAN} "Нельзя удалить $INSTD
     ; Applies the edits in $2 (one per line, "key=value" or "key" to remove) to [Winamp] of
     ; $IniPath, changing no other byte of the file. $0 = 0, or the Windows error.
     Function ${un}EditWinampIni
-        InitPluginsDir
-        File "/oname=$PLUGINSDIR\ini_helper.dll" "${INI_HELPER}"
+        Call ${un}ExtractHelper
         System::Call '"$PLUGINSDIR\ini_helper.dll"::EditIni(w "$IniPath", w "${WINAMP_SECTION}", w r2) i .r0 ?cu'
+    FunctionEnd
+
+    ; ini_helper.dll into the plug-ins folder of this run, once (each call unloads it again).
+    Function ${un}ExtractHelper
+        InitPluginsDir
+        ${IfNot} ${FileExists} "$PLUGINSDIR\ini_helper.dll"
+            File "/oname=$PLUGINSDIR\ini_helper.dll" "${INI_HELPER}"
+        ${EndIf}
+    FunctionEnd
+
+    ; Makes the folder $0 with every level above it that is missing. $MadeFolder: the highest
+    ; level made ("" where $0 was there), for the uninstaller to remove again; the error flag
+    ; is set when the folder could not be made.
+    Function ${un}MakeFolder
+        Push $1
+        StrCpy $MadeFolder ""
+        StrCpy $1 $0
+        ${DoUntil} ${FileExists} "$1\*.*"
+            StrCpy $MadeFolder $1
+            ${GetParent} $1 $1
+            ${IfThen} $1 == "" ${|} ${ExitDo} ${|}
+        ${Loop}
+        Pop $1
+        ClearErrors
+        ${If} $MadeFolder != ""
+            CreateDirectory $0
+        ${EndIf}
+    FunctionEnd
+
+    ; Removes the folder $0 and each level above it up to $1, a level MakeFolder made, as long
+    ; as each is empty; nothing where $1 is "" or no level of $0.
+    Function ${un}RemoveMadeFolders
+        Push $2
+        Push $3
+        StrLen $2 $1
+        StrCpy $3 $0 $2
+        ${If} $1 != ""
+        ${AndIf} $3 == $1
+            ${Do}
+                ClearErrors
+                RMDir $0
+                ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
+                ${IfThen} $0 == $1 ${|} ${ExitDo} ${|}
+                ${GetParent} $0 $0
+            ${LoopUntil} $0 == ""
+        ${EndIf}
+        Pop $3
+        Pop $2
     FunctionEnd
 !macroend
 !insertmacro SharedFunctions ""
@@ -244,9 +314,9 @@ LangString PluginRemoveInUse ${LANG_RUSSIAN} "Нельзя удалить $INSTD
     ${AndIf} $0 == "${VALUE}"
         ; the earlier record stands
     ${ElseIf} $1 == present
-        WriteRegStr HKLM "${UNINSTALL_KEY}" "Previous_${KEY}" $0
+        WriteRegStr HKLM $EntryKey "Previous_${KEY}" $0
     ${Else}
-        DeleteRegValue HKLM "${UNINSTALL_KEY}" "Previous_${KEY}"
+        DeleteRegValue HKLM $EntryKey "Previous_${KEY}"
     ${EndIf}
 !macroend
 
@@ -256,69 +326,67 @@ LangString PluginRemoveInUse ${LANG_RUSSIAN} "Нельзя удалить $INSTD
 
 Section "$(SecPlugin)" SecPlugin
     SectionIn RO
-    Call FindPluginDir
+    Call FindPlayerSettings
+    Call MakePluginDir
     SetErrorLevel ${EXIT_PLUGIN_NOT_WRITTEN} ; should File stop the installation
     File "/oname=$PluginDir\${PLUGIN_TEMP}" "${PLUGIN_DLL}"
     Call ReplacePluginFile
     Call RegisterUninstaller
-    StrCpy $FinishNote "$(SettingsByHand)" ; until the next section has changed them
+    StrCpy $FinishNote "$(SettingsUnticked)$(SettingsByHand)" ; unless the next section runs
 SectionEnd
 
 Section "$(SecSettings)" SecSettings
     Call WaitForPlayerToClose
     ${If} $0 == 0
         DetailPrint "$(SettingsLeftAlone)"
+        StrCpy $FinishNote "$(SettingsRunning)$(SettingsByHand)"
         SetErrorLevel ${EXIT_PLAYER_RUNNING}
         Return
     ${EndIf}
     StrCpy $R0 0
-    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "SettingsFile"
+    ReadRegStr $0 HKLM $EntryKey "SettingsFile"
     ${If} $0 == $IniPath
         StrCpy $R0 1
     ${EndIf}
     !insertmacro ForEachSetting RecordPrevious
     ${If} $R0 == 0
-        DeleteRegValue HKLM "${UNINSTALL_KEY}" "CreatedSettingsFile"
+        DeleteRegValue HKLM $EntryKey "CreatedSettingsFile"
+        DeleteRegValue HKLM $EntryKey "MadeSettingsFolder"
     ${EndIf}
     ${IfNot} ${FileExists} $IniPath
-        WriteRegDWORD HKLM "${UNINSTALL_KEY}" "CreatedSettingsFile" 1
+        WriteRegDWORD HKLM $EntryKey "CreatedSettingsFile" 1
+        ; and its folder, where the player has not run yet (%APPDATA%\Winamp)
+        ${GetParent} $IniPath $0
+        Call MakeFolder
+        ${If} $MadeFolder != ""
+            WriteRegStr HKLM $EntryKey "MadeSettingsFolder" $MadeFolder
+        ${EndIf}
     ${EndIf}
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "SettingsFile" $IniPath
+    WriteRegStr HKLM $EntryKey "SettingsFile" $IniPath
     StrCpy $2 ""
     !insertmacro ForEachSetting AppendSetting
     Call EditWinampIni
     ${If} $0 <> 0
         MessageBox MB_OK|MB_ICONEXCLAMATION "$(SettingsNotWritten)" /SD IDOK
+        DetailPrint "$(SettingsNotWritten)"
+        StrCpy $FinishNote "$(SettingsUnwritable)$(SettingsByHand)"
         SetErrorLevel ${EXIT_SETTINGS_NOT_WRITTEN}
         Return
     ${EndIf}
-    StrCpy $FinishNote ""
+    StrCpy $FinishNote "$(SettingsChanged)"
     DetailPrint $IniPath
 SectionEnd
 
 ; The folder: /D= when given (NSIS has put it in $INSTDIR), else where Winamp's installer
-; recorded it, else the usual default.
+; recorded it (settings/player_location.h), else the usual default.
 Function .onInit
     ${If} $INSTDIR == ""
-        ReadRegStr $INSTDIR HKCU "${WINAMP_KEY}" ""
-    ${EndIf}
-    ${If} $INSTDIR == ""
-        ReadRegStr $0 HKLM "${WINAMP_UNINSTALL_KEY}" "UninstallString"
-        ${If} $0 != ""
-            ; "C:\Program Files\Winamp\UninstWA.exe" [arguments], or the path unquoted
-            StrCpy $1 $0 1
-            ${If} $1 == '"'
-                StrCpy $0 $0 "" 1
-                StrCpy $2 0
-                ${Do}
-                    StrCpy $1 $0 1 $2
-                    ${IfThen} $1 == '"' ${|} ${ExitDo} ${|}
-                    ${IfThen} $1 == "" ${|} ${ExitDo} ${|}
-                    IntOp $2 $2 + 1
-                ${Loop}
-                StrCpy $0 $0 $2
-            ${EndIf}
-            ${GetParent} $0 $INSTDIR
+        Call ExtractHelper
+        ReadRegStr $0 HKCU "${WINAMP_KEY}" ""
+        ReadRegStr $1 HKLM "${WINAMP_UNINSTALL_KEY}" "UninstallString"
+        System::Call '"$PLUGINSDIR\ini_helper.dll"::FindPlayerFolder(w r0, w r1, w .r2, i ${NSIS_MAX_STRLEN}, *i .r3) i .r4 ?cu'
+        ${If} $4 <> 0
+            StrCpy $INSTDIR $2
         ${EndIf}
     ${EndIf}
     ${If} $INSTDIR == ""
@@ -339,55 +407,72 @@ Function DirectoryLeave
     ${EndIf}
 FunctionEnd
 
-; $PluginDir: the folder winamp.ini names in VisDir when it exists, else Plugins (made if
-; missing).
-Function FindPluginDir
-    StrCpy $CreatedPlayerDir 0
-    ${IfNot} ${FileExists} "$INSTDIR\*.*"
-        StrCpy $CreatedPlayerDir 1
+; $IniPath and $PluginDir: the winamp.ini the player in $INSTDIR reads and the folder it lists
+; vis plug-ins from, found as the player finds them (settings/player_settings.h); and
+; $EntryKey, the folder's uninstall entry. Settings that cannot be found stop the installation
+; before anything is written.
+Function FindPlayerSettings
+    Call ExtractHelper
+    System::Call '"$PLUGINSDIR\ini_helper.dll"::FindPlayerSettings(w "$INSTDIR", w .r1, w .r2, w .R9, i ${NSIS_MAX_STRLEN}) i .r0 ?cu'
+    ${If} $0 <> 0
+        MessageBox MB_OK|MB_ICONSTOP "$(SettingsNotFound)" /SD IDOK
+        DetailPrint "$(SettingsNotFound)"
+        SetErrorLevel ${EXIT_SETTINGS_NOT_FOUND}
+        Abort
     ${EndIf}
-    SetOutPath $INSTDIR ; a relative VisDir is taken from the player's folder, as the player does
-    StrCpy $IniPath "$INSTDIR\winamp.ini"
-    StrCpy $PluginDir "$INSTDIR\Plugins"
-    ReadINIStr $0 $IniPath "${WINAMP_SECTION}" "VisDir"
-    ${If} $0 != ""
-    ${AndIf} ${FileExists} "$0\*.*"
-        GetFullPathName $PluginDir $0
+    StrCpy $IniPath $1
+    StrCpy $PluginDir $2
+    System::Call '"$PLUGINSDIR\ini_helper.dll"::PlayerEntryHash(w "$INSTDIR", w .r1, i ${NSIS_MAX_STRLEN}) i .r0 ?cu'
+    StrCpy $EntryKey "${UNINSTALL_ROOT}\${PRODUCT}-$1"
+FunctionEnd
+
+; The vis folder, made where missing: a VisDir that names no folder yet is still where the
+; player looks.
+Var MadePluginFolder ; the highest level of it this install made, or ""
+Function MakePluginDir
+    StrCpy $0 $PluginDir
+    Call MakeFolder
+    ${If} ${Errors}
+        MessageBox MB_OK|MB_ICONSTOP "$(FolderNotMade)" /SD IDOK
+        DetailPrint "$(FolderNotMade)"
+        SetErrorLevel ${EXIT_PLUGIN_NOT_WRITTEN}
+        Abort
     ${EndIf}
-    StrCpy $CreatedPluginDir 0
-    ${IfNot} ${FileExists} "$PluginDir\*.*"
-        ClearErrors
-        CreateDirectory $PluginDir
-        ${If} ${Errors}
-            MessageBox MB_OK|MB_ICONSTOP "$(FolderNotMade)" /SD IDOK
-            SetErrorLevel ${EXIT_PLUGIN_NOT_WRITTEN}
-            Abort
-        ${EndIf}
-        StrCpy $CreatedPluginDir 1
-    ${EndIf}
+    StrCpy $MadePluginFolder $MadeFolder
 FunctionEnd
 
 ; Renames the plug-in, extracted under a temporary name, over the earlier file in one step. A
 ; file the player holds cannot be replaced (Windows and Wine both refuse the rename), so the
-; earlier file is either kept whole or replaced whole.
+; earlier file is either kept whole or replaced whole. A read-only file is refused here, since
+; a privileged process may be let to replace it (Wine run as root is).
 Function ReplacePluginFile
-    StrCpy $1 "$PluginDir\${PLUGIN_TEMP}"
     retry:
-    System::Call 'kernel32::MoveFileExW(w r1, w "$PluginDir\${PLUGIN_FILE}", i ${MOVEFILE_REPLACE_EXISTING}|${MOVEFILE_WRITE_THROUGH}) i .r0 ?e'
-    Pop $2 ; GetLastError
+    System::Call 'kernel32::GetFileAttributesW(w "$PluginDir\${PLUGIN_FILE}") i .r0'
+    IntOp $2 $0 & ${FILE_ATTRIBUTE_READONLY}
+    ${If} $0 <> ${INVALID_FILE_ATTRIBUTES}
+    ${AndIf} $2 <> 0
+        StrCpy $0 0
+        StrCpy $2 ${ERROR_ACCESS_DENIED}
+    ${Else}
+        System::Call 'kernel32::MoveFileExW(w "$PluginDir\${PLUGIN_TEMP}", w "$PluginDir\${PLUGIN_FILE}", i ${MOVEFILE_REPLACE_EXISTING}|${MOVEFILE_WRITE_THROUGH}) i .r0 ?e'
+        Pop $2 ; GetLastError
+    ${EndIf}
     ${If} $0 == 0
         ${If} $2 == ${ERROR_ACCESS_DENIED}
         ${OrIf} $2 == ${ERROR_SHARING_VIOLATION}
             MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(PluginInUse)" /SD IDCANCEL IDRETRY retry
+            DetailPrint "$(PluginInUse)"
             StrCpy $3 ${EXIT_PLUGIN_IN_USE}
         ${Else}
             MessageBox MB_RETRYCANCEL|MB_ICONSTOP "$(PluginNotWritten)" /SD IDCANCEL IDRETRY retry
+            DetailPrint "$(PluginNotWritten)"
             StrCpy $3 ${EXIT_PLUGIN_NOT_WRITTEN}
         ${EndIf}
-        Delete $1
-        ${If} $CreatedPluginDir == 1
-            RMDir $PluginDir
-        ${EndIf}
+        DetailPrint "$(PluginKept)"
+        Delete "$PluginDir\${PLUGIN_TEMP}"
+        StrCpy $0 $PluginDir
+        StrCpy $1 $MadePluginFolder
+        Call RemoveMadeFolders
         SetErrorLevel $3
         Abort
     ${EndIf}
@@ -395,37 +480,73 @@ Function ReplacePluginFile
     DetailPrint "$PluginDir\${PLUGIN_FILE}"
 FunctionEnd
 
-; The uninstaller beside the plug-in and its entry. An entry left by an install into another
-; folder is taken over: the single entry name can stand for one install only.
-Function RegisterUninstaller
-    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    ${If} $0 != $PluginDir
-        DeleteRegKey HKLM "${UNINSTALL_KEY}"
+; What the entry of the single-entry scheme recorded, taken over into this folder's entry.
+!macro TakeOverPrevious KEY VALUE
+    ClearErrors
+    ReadRegStr $1 HKLM "${LEGACY_KEY}" "Previous_${KEY}"
+    ${IfNot} ${Errors}
+        WriteRegStr HKLM $EntryKey "Previous_${KEY}" $1
     ${EndIf}
+!macroend
+
+; An entry of the single-entry scheme for this plug-in folder becomes this folder's: its
+; uninstaller is about to be replaced by this one.
+Function TakeOverLegacyEntry
+    ReadRegStr $0 HKLM "${LEGACY_KEY}" "InstallLocation"
+    ${If} $0 == ""
+    ${OrIf} $0 != $PluginDir
+        Return
+    ${EndIf}
+    ReadRegStr $0 HKLM $EntryKey "InstallLocation"
+    ${If} $0 == ""
+        !insertmacro ForEachSetting TakeOverPrevious
+        ReadRegStr $0 HKLM "${LEGACY_KEY}" "SettingsFile"
+        ${If} $0 != ""
+            WriteRegStr HKLM $EntryKey "SettingsFile" $0
+        ${EndIf}
+        ReadRegDWORD $0 HKLM "${LEGACY_KEY}" "CreatedSettingsFile"
+        ${If} $0 == 1
+            WriteRegDWORD HKLM $EntryKey "CreatedSettingsFile" 1
+        ${EndIf}
+        ; It marked the player's folder or the Plugins folder in it as made.
+        ReadRegDWORD $0 HKLM "${LEGACY_KEY}" "CreatedPlayerFolder"
+        ReadRegDWORD $1 HKLM "${LEGACY_KEY}" "CreatedPluginFolder"
+        ReadRegStr $2 HKLM "${LEGACY_KEY}" "PlayerFolder"
+        ${If} $0 == 1
+        ${AndIf} $2 != ""
+            StrCpy $MadePluginFolder $2
+        ${ElseIf} $1 == 1
+            StrCpy $MadePluginFolder $PluginDir
+        ${EndIf}
+    ${EndIf}
+    DeleteRegKey HKLM "${LEGACY_KEY}"
+FunctionEnd
+
+; The uninstaller beside the plug-in and this player folder's entry. An install into a folder
+; that has one keeps what it recorded.
+Function RegisterUninstaller
+    Call TakeOverLegacyEntry
     ClearErrors
     WriteUninstaller "$PluginDir\${UNINSTALLER}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$PluginDir\${PLUGIN_FILE},0"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$PluginDir"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$PluginDir\${UNINSTALLER}"'
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$PluginDir\${UNINSTALLER}" /S'
-    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+    WriteRegStr HKLM $EntryKey "DisplayName" "${PRODUCT} ($INSTDIR)"
+    WriteRegStr HKLM $EntryKey "DisplayVersion" "${VERSION}"
+    WriteRegStr HKLM $EntryKey "Publisher" "${PUBLISHER}"
+    WriteRegStr HKLM $EntryKey "DisplayIcon" "$PluginDir\${PLUGIN_FILE},0"
+    WriteRegStr HKLM $EntryKey "InstallLocation" "$PluginDir"
+    WriteRegStr HKLM $EntryKey "UninstallString" '"$PluginDir\${UNINSTALLER}"'
+    WriteRegStr HKLM $EntryKey "QuietUninstallString" '"$PluginDir\${UNINSTALLER}" /S'
+    WriteRegDWORD HKLM $EntryKey "NoModify" 1
+    WriteRegDWORD HKLM $EntryKey "NoRepair" 1
     SectionGetSize ${SecPlugin} $0
-    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
-    ; What the uninstaller removes besides its files, when nothing else is in it by then. An
-    ; install over this one keeps these marks.
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "PlayerFolder" $INSTDIR
-    ${If} $CreatedPlayerDir == 1
-        WriteRegDWORD HKLM "${UNINSTALL_KEY}" "CreatedPlayerFolder" 1
-    ${EndIf}
-    ${If} $CreatedPluginDir == 1
-        WriteRegDWORD HKLM "${UNINSTALL_KEY}" "CreatedPluginFolder" 1
+    WriteRegDWORD HKLM $EntryKey "EstimatedSize" $0
+    ; What the uninstaller removes besides its files, when nothing else is in it by then.
+    WriteRegStr HKLM $EntryKey "PlayerFolder" $INSTDIR
+    ${If} $MadePluginFolder != ""
+        WriteRegStr HKLM $EntryKey "MadePluginFolder" $MadePluginFolder
     ${EndIf}
     ${If} ${Errors}
         MessageBox MB_OK|MB_ICONEXCLAMATION "$(NotRegistered)" /SD IDOK
+        DetailPrint "$(NotRegistered)"
         SetErrorLevel ${EXIT_NOT_REGISTERED}
     ${EndIf}
 FunctionEnd
@@ -441,7 +562,7 @@ FunctionEnd
     ${IfNot} ${Errors}
     ${AndIf} $0 == "${VALUE}"
         ClearErrors
-        ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "Previous_${KEY}"
+        ReadRegStr $0 HKLM $EntryKey "Previous_${KEY}"
         ${If} ${Errors}
             StrCpy $2 "$2${KEY}$\n"
         ${Else}
@@ -463,6 +584,7 @@ Function un.RestoreSettings
         Call un.EditWinampIni
         ${If} $0 <> 0
             MessageBox MB_OK|MB_ICONEXCLAMATION "$(SettingsNotWritten)" /SD IDOK
+            DetailPrint "$(SettingsNotWritten)"
             SetErrorLevel ${EXIT_SETTINGS_NOT_WRITTEN}
         ${EndIf}
     ${EndIf}
@@ -484,47 +606,65 @@ Function un.RemoveSettingsFileIfEmpty
     ${EndIf}
 FunctionEnd
 
+; $EntryKey: the entry of this product whose plug-in is in this folder; "" where there is none
+; (a later install elsewhere may have taken over an entry of the single-entry scheme).
+Function un.FindEntry
+    StrCpy $EntryKey ""
+    StrLen $3 "${PRODUCT}"
+    StrCpy $1 0
+    ${Do}
+        EnumRegKey $2 HKLM "${UNINSTALL_ROOT}" $1
+        ${IfThen} $2 == "" ${|} ${ExitDo} ${|}
+        IntOp $1 $1 + 1
+        StrCpy $4 $2 $3
+        ${If} $4 == "${PRODUCT}"
+            ReadRegStr $4 HKLM "${UNINSTALL_ROOT}\$2" "InstallLocation"
+            ${If} $4 == $INSTDIR
+                StrCpy $EntryKey "${UNINSTALL_ROOT}\$2"
+                ${ExitDo}
+            ${EndIf}
+        ${EndIf}
+    ${Loop}
+FunctionEnd
+
 Section "Uninstall"
     SetErrorLevel 0
-    ; The entry is this install's only if it names this folder (a later install elsewhere may
-    ; have taken it over).
-    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    StrCpy $R1 0
-    ${If} $0 == $INSTDIR
-        StrCpy $R1 1
-    ${EndIf}
+    Call un.FindEntry
 
     ; The plug-in first: while the player holds it, nothing else is touched.
     retry:
     Delete "$INSTDIR\${PLUGIN_FILE}"
     ${If} ${FileExists} "$INSTDIR\${PLUGIN_FILE}"
         MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(PluginRemoveInUse)" /SD IDCANCEL IDRETRY retry
+        DetailPrint "$(PluginNotRemoved)"
         SetErrorLevel ${EXIT_PLUGIN_IN_USE}
         Abort
     ${EndIf}
 
-    StrCpy $R2 0
-    StrCpy $R3 0
-    ${If} $R1 == 1
-        ReadRegStr $IniPath HKLM "${UNINSTALL_KEY}" "SettingsFile"
+    StrCpy $IniPath ""
+    StrCpy $R2 ""
+    StrCpy $R3 ""
+    ${If} $EntryKey != ""
+        ReadRegStr $IniPath HKLM $EntryKey "SettingsFile"
         ${If} $IniPath != ""
             Call un.RestoreSettings
-            ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "CreatedSettingsFile"
+            ReadRegDWORD $0 HKLM $EntryKey "CreatedSettingsFile"
             ${If} $0 == 1
                 Call un.RemoveSettingsFileIfEmpty
             ${EndIf}
         ${EndIf}
-        ReadRegDWORD $R2 HKLM "${UNINSTALL_KEY}" "CreatedPluginFolder"
-        ReadRegDWORD $R3 HKLM "${UNINSTALL_KEY}" "CreatedPlayerFolder"
-        ReadRegStr $R4 HKLM "${UNINSTALL_KEY}" "PlayerFolder"
-        DeleteRegKey HKLM "${UNINSTALL_KEY}"
+        ReadRegStr $R2 HKLM $EntryKey "MadePluginFolder"
+        ReadRegStr $R3 HKLM $EntryKey "MadeSettingsFolder"
+        DeleteRegKey HKLM $EntryKey
     ${EndIf}
     Delete "$INSTDIR\${UNINSTALLER}"
     ; RMDir removes a folder only when nothing else is in it.
-    ${If} $R2 == 1
-        RMDir $INSTDIR
-    ${EndIf}
-    ${If} $R3 == 1
-        RMDir $R4
+    StrCpy $0 $INSTDIR
+    StrCpy $1 $R2
+    Call un.RemoveMadeFolders
+    ${If} $IniPath != ""
+        ${GetParent} $IniPath $0
+        StrCpy $1 $R3
+        Call un.RemoveMadeFolders
     ${EndIf}
 SectionEnd

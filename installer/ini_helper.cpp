@@ -4,6 +4,7 @@
 // unit reads the file, writes the result beside it and puts it in place with one rename, so
 // that the player never finds a half-written file, and an edit that changes nothing writes
 // nothing. Like the plug-in, it links no C runtime: memory comes from the process heap.
+#include "install_entry.h"
 #include "settings_win32.h"
 #include "winamp_ini.h"
 
@@ -206,4 +207,26 @@ extern "C" __declspec(dllexport) DWORD
     }
     *hasPlayer = location.hasPlayer ? 1 : 0;
     return static_cast<DWORD>(location.record);
+}
+
+// The name of the player folder's own uninstall entry after the product's (install_entry.h):
+// `entryHash` (of `capacity` characters) receives the hash digits of `playerFolder` in its
+// plain form, upper-cased as the file system compares names, so that every spelling of one
+// folder names one entry. Returns 0, or 1 when the folder is no full path (or too long).
+// cdecl: NSIS calls it with "?c".
+extern "C" __declspec(dllexport) DWORD
+    PlayerEntryHash(const wchar_t* playerFolder, wchar_t* entryHash, DWORD capacity) {
+    PlayerText plain;
+    if (FullPlayerPath(u"", Utf16Of(playerFolder), plain) != PathResult::Done) {
+        return 1;
+    }
+    wchar_t* units = reinterpret_cast<wchar_t*>(plain.text);
+    if (plain.length > 0 &&
+        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, units, static_cast<int>(plain.length),
+                     units, static_cast<int>(plain.length)) == 0) {
+        return 1;
+    }
+    char16_t digits[EntryHashDigits + 1];
+    FolderEntryHash(plain.View(), digits);
+    return CopyOut(std::u16string_view(digits, EntryHashDigits), entryHash, capacity) ? 0 : 1;
 }

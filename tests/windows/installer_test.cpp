@@ -34,13 +34,15 @@ using testfiles::TempFolder;
 constexpr int ExitDone = 0;
 constexpr int ExitPluginInUse = 3;
 constexpr int ExitPlayerRunning = 5;
+constexpr int ExitSettingsNotFound = 8;
 
 constexpr DWORD RunTimeoutMs = 60000;   // an installer's run, its uninstaller's copy included
 constexpr DWORD VishostStartMs = 20000; // vishost's start under Wine until Init, on a busy machine
 
 const wchar_t PluginFile[] = QUORVANTIS_PLUGIN_FILE;
-const wchar_t EntryKey[] =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvantis_vis2";
+const wchar_t UninstallRoot[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// Each player folder's entry is named Quorvantis_vis2-<hash>; the earlier single entry was this.
+const wchar_t Product[] = L"Quorvantis_vis2";
 // Where Winamp's own installer records the player's folder.
 const wchar_t WinampKey[] = L"Software\\Winamp";
 const wchar_t WinampUninstallKey[] =
@@ -120,13 +122,41 @@ int RunSetup(const fs::path& folder = {}) {
     return RunToTheEnd(line);
 }
 
-bool KeyExists(HKEY root, const wchar_t* key) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(root, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) {
-        return false;
+// The product's uninstall entries, as full key paths under HKLM.
+std::vector<std::wstring> Entries() {
+    std::vector<std::wstring> keys;
+    HKEY root = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot, 0, KEY_READ, &root) != ERROR_SUCCESS) {
+        return keys;
     }
-    RegCloseKey(handle);
-    return true;
+    wchar_t name[256];
+    for (DWORD i = 0, size = 256;
+         RegEnumKeyExW(root, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++i, size = 256) {
+        if (std::wstring_view(name).substr(0, std::size(Product) - 1) == Product) {
+            keys.push_back(std::wstring(UninstallRoot) + L"\\" + name);
+        }
+    }
+    RegCloseKey(root);
+    return keys;
+}
+
+// The entry whose plug-in is in `pluginFolder`; "" where none is.
+std::wstring EntryOf(const fs::path& pluginFolder) {
+    for (const std::wstring& key : Entries()) {
+        if (RegString(HKEY_LOCAL_MACHINE, key.c_str(), L"InstallLocation") ==
+            pluginFolder.wstring()) {
+            return key;
+        }
+    }
+    return {};
+}
+
+// The one entry there is, where a test installed once.
+std::wstring TheEntry() {
+    const std::vector<std::wstring> keys = Entries();
+    EXPECT_EQ(keys.size(), 1u);
+    return keys.empty() ? std::wstring() : keys.front();
 }
 
 // A player's settings as Winamp 5 leaves them: CRLF, blank lines between sections, a comment,
@@ -173,6 +203,12 @@ protected:
         wchar_t programFiles[MAX_PATH];
         GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH);
         programFilesWinamp_ = fs::path(programFiles) / L"Winamp";
+        wchar_t appData[MAX_PATH];
+        GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH);
+        const fs::path appDataWinamp = fs::path(appData) / L"Winamp";
+        ASSERT_FALSE(fs::exists(appDataWinamp))
+            << Utf8(appDataWinamp) << ": per-user settings the tests did not make are in the way";
+        appDataWinamp_ = appDataWinamp;
         ClearWhatTestsSet();
         ASSERT_FALSE(fs::exists(programFilesWinamp_))
             << "a player's folder the tests did not make is in the way";
@@ -185,11 +221,14 @@ protected:
     void ClearWhatTestsSet() {
         RegDeleteTreeW(HKEY_CURRENT_USER, WinampKey);
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, WinampUninstallKey);
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, EntryKey);
+        for (const std::wstring& key : Entries()) {
+            RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+        }
         std::error_code ignored;
         if (madeProgramFilesWinamp_) {
             fs::remove_all(programFilesWinamp_, ignored);
         }
+        fs::remove_all(appDataWinamp_, ignored);
     }
 
     // A player's folder as Winamp 2 or 5 leaves it.
@@ -199,6 +238,7 @@ protected:
         }
         fs::create_directories(dir / L"Plugins");
         fs::copy_file(BinDir() / L"winamp_stub.exe", dir / L"Winamp.exe");
+        WriteBytes(dir / L"UninstWA.exe", "MZ the player's uninstaller");
         WriteBytes(dir / L"winamp.ini", ini);
         WriteBytes(dir / L"Plugins" / L"in_mp3.dll", "MZ the player's MP3 decoder");
         WriteBytes(dir / L"Plugins" / L"out_ds.dll", "MZ the player's sound output");
@@ -208,9 +248,9 @@ protected:
     }
 
     // What the entry says the uninstaller is, quoted as registered.
-    fs::path RegisteredUninstaller() {
+    fs::path RegisteredUninstaller(const std::wstring& entry = TheEntry()) {
         const std::optional<std::wstring> line =
-            RegString(HKEY_LOCAL_MACHINE, EntryKey, L"UninstallString");
+            RegString(HKEY_LOCAL_MACHINE, entry.c_str(), L"UninstallString");
         if (!line || line->size() < 2 || line->front() != L'"' || line->back() != L'"') {
             ADD_FAILURE() << "no quoted UninstallString";
             return {};
@@ -218,11 +258,11 @@ protected:
         return fs::path(line->substr(1, line->size() - 2));
     }
 
-    int UninstallThroughEntry() {
+    int UninstallThroughEntry(const std::wstring& entry = TheEntry()) {
         const std::optional<std::wstring> quiet =
-            RegString(HKEY_LOCAL_MACHINE, EntryKey, L"QuietUninstallString");
+            RegString(HKEY_LOCAL_MACHINE, entry.c_str(), L"QuietUninstallString");
         const std::optional<std::wstring> plain =
-            RegString(HKEY_LOCAL_MACHINE, EntryKey, L"UninstallString");
+            RegString(HKEY_LOCAL_MACHINE, entry.c_str(), L"UninstallString");
         if (!quiet || !plain) {
             ADD_FAILURE() << "no uninstall entry";
             return -1;
@@ -235,11 +275,10 @@ protected:
     // left, and the entry names that folder.
     void ExpectInstalledIn(const fs::path& dir) {
         EXPECT_TRUE(ReadBytes(dir / PluginFile) == plugin_) << Utf8(dir / PluginFile);
-        EXPECT_EQ(
-            Utf8FromWide(RegString(HKEY_LOCAL_MACHINE, EntryKey, L"InstallLocation").value_or(L"")),
-            Utf8(dir));
-        EXPECT_TRUE(fs::exists(RegisteredUninstaller()));
-        EXPECT_EQ(Utf8(RegisteredUninstaller().parent_path()), Utf8(dir));
+        const std::wstring entry = EntryOf(dir);
+        ASSERT_NE(entry, L"") << "no entry names " << Utf8(dir);
+        EXPECT_TRUE(fs::exists(RegisteredUninstaller(entry)));
+        EXPECT_EQ(Utf8(RegisteredUninstaller(entry).parent_path()), Utf8(dir));
         for (const auto& entry : fs::directory_iterator(dir)) {
             const std::wstring name = entry.path().filename().wstring();
             EXPECT_EQ(name.find(L".tmp"), std::wstring::npos) << Utf8(entry.path());
@@ -250,6 +289,8 @@ protected:
     const fs::path root_ = temp_.path();
     fs::path programFilesWinamp_;
     bool madeProgramFilesWinamp_ = false;
+    // Where a fresh Winamp 5.x keeps its settings ({26}\\Winamp): only the tests make it.
+    fs::path appDataWinamp_;
     std::string plugin_; // the built DLL's bytes
 };
 
@@ -324,50 +365,222 @@ INSTANTIATE_TEST_SUITE_P(Installer, FindsThePlayer, testing::ValuesIn(FolderCase
                              return std::string(info.param.name);
                          });
 
-// ---- where in the player's folder ----------------------------------------------------------
+// ---- where the player reads its settings and lists its plug-ins --------------------------
 
-struct PlaceCase {
+enum class SettingsIn { PlayerFolder, AppData };
+
+struct LayoutCase {
     const char* name;
-    const wchar_t* visDir;   // VisDir= in winamp.ini, under the player's folder; none if null
-    bool visDirExists;       // made by the test
-    bool pluginsExists;      // the player's Plugins folder
-    const wchar_t* expected; // where the plug-in goes, under the player's folder
+    const char* pathsIni;        // paths.ini in the player's folder; none if null
+    SettingsIn base;             // where `settingsFile` is
+    const wchar_t* settingsFile; // the winamp.ini the player reads, under `base`
+    bool settingsExist;          // false: the player has not run yet, so there is none
+    const wchar_t* visDir;       // VISDir= (UTF-8), under the player's folder; none if null
+    bool visFolderExists;        // the vis folder (VISDir's, else Plugins) is there
+    const wchar_t* visFolder;    // where the player lists vis plug-ins, under its folder
 };
 
-const PlaceCase PlaceCases[] = {
-    {"VisDirThatExists", L"Vis Plugins", true, true, L"Vis Plugins"},
-    {"VisDirThatIsMissingMeansPlugins", L"Vis Plugins", false, true, L"Plugins"},
-    {"PluginsMadeWhenMissing", nullptr, false, false, L"Plugins"},
+// A fresh Winamp 5.x install keeps its settings per user ({26} is Application Data); a portable
+// one beside the player; an old one, upgraded, has no paths.ini.
+const char PerUser[] = "[Winamp]\r\ninidir={26}\\Winamp\r\n";
+const LayoutCase LayoutCases[] = {
+    {"PerUser", PerUser, SettingsIn::AppData, L"Winamp\\winamp.ini", true, nullptr, true,
+     L"Plugins"},
+    {"PerUserBeforeThePlayerFirstRan", PerUser, SettingsIn::AppData, L"Winamp\\winamp.ini", false,
+     nullptr, true, L"Plugins"},
+    {"PortableWithRelativeInidir", "[Winamp]\r\ninidir=.\\Profile\r\n", SettingsIn::PlayerFolder,
+     L"Profile\\winamp.ini", true, nullptr, true, L"Plugins"},
+    {"InifileNamingAnotherFile", "[Winamp]\r\ninifile=studio.ini\r\n", SettingsIn::PlayerFolder,
+     L"studio.ini", true, nullptr, true, L"Plugins"},
+    {"OlderLayoutWithoutPathsIni", nullptr, SettingsIn::PlayerFolder, L"winamp.ini", true, nullptr,
+     true, L"Plugins"},
+    {"Utf8CyrillicVisDirWithSpaces", PerUser, SettingsIn::AppData, L"Winamp\\winamp.ini", true,
+     L"Плагины визуализации", true, L"Плагины визуализации"},
+    {"VisDirNamingAMissingFolder", nullptr, SettingsIn::PlayerFolder, L"winamp.ini", true,
+     L"Vis Plugins", false, L"Vis Plugins"},
+    {"PluginsMadeWhenMissing", nullptr, SettingsIn::PlayerFolder, L"winamp.ini", true, nullptr,
+     false, L"Plugins"},
 };
 
-class PutsThePlugin : public InstallerTest, public testing::WithParamInterface<PlaceCase> {};
+// `ini` with `line` after its "[Winamp]\r\nutf8=1\r\n".
+std::string WithLine(std::string ini, const std::string& line) {
+    const std::string head = "[Winamp]\r\nutf8=1\r\n";
+    EXPECT_EQ(ini.rfind(head, 0), 0u);
+    return ini.insert(head.size(), line);
+}
 
-TEST_P(PutsThePlugin, WherePlayerLooks) {
-    const PlaceCase& c = GetParam();
+// What the installer writes into settings it creates.
+const char ChosenOnly[] = "[Winamp]\r\nvisplugin_name=vis_quorvantis2.dll\r\nvisplugin_num=0\r\n"
+                          "visplugin_autoexec=1\r\ndisvis=0\r\n";
+
+class FollowsTheLayout : public InstallerTest, public testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(FollowsTheLayout, InstallsWherePlayerLooksAndUninstallsByteForByte) {
+    const LayoutCase& c = GetParam();
     const fs::path player = root_ / L"Winamp";
-    std::string ini = "[Winamp]\r\nskin=Big Bento\r\n";
+    const fs::path settings =
+        (c.base == SettingsIn::AppData ? appDataWinamp_.parent_path() : player) / c.settingsFile;
+    std::string ini = PlayerIni, chosen = PlayerIniChosen;
     if (c.visDir != nullptr) {
-        ini += "VisDir=" + AnsiFromWide((player / c.visDir).wstring()) + "\r\n";
+        const std::string line = "VISDir=" + Utf8FromWide((player / c.visDir).wstring()) + "\r\n";
+        ini = WithLine(ini, line);
+        chosen = WithLine(chosen, line);
     }
-    MakePlayer(player, ini);
-    if (c.visDir != nullptr && c.visDirExists) {
-        fs::create_directories(player / c.visDir);
+    MakePlayer(player, "");
+    fs::remove(player / L"winamp.ini");
+    if (c.pathsIni != nullptr) {
+        WriteBytes(player / L"paths.ini", c.pathsIni);
     }
-    if (!c.pluginsExists) {
-        fs::remove_all(player / L"Plugins");
+    if (c.settingsExist) {
+        WriteBytes(settings, ini);
     }
+    const fs::path vis = player / c.visFolder;
+    if (c.visFolderExists) {
+        fs::create_directories(vis);
+    } else {
+        fs::remove_all(vis);
+    }
+    const Snapshot before = TakeSnapshot(player);
 
     ASSERT_EQ(RunSetup(player), ExitDone);
-    ExpectInstalledIn(player / c.expected);
-    if (c.visDir != nullptr && !c.visDirExists) {
-        EXPECT_FALSE(fs::exists(player / c.visDir)); // a missing VisDir is not made
+    ExpectInstalledIn(vis);
+    EXPECT_EQ(ReadBytes(settings), c.settingsExist ? chosen : ChosenOnly) << Utf8(settings);
+    // Nothing else in the player's folder changed, and no winamp.ini appeared where the player
+    // does not read it.
+    Snapshot after = TakeSnapshot(player);
+    after.erase(fs::relative(vis / PluginFile, player).wstring());
+    after.erase(fs::relative(RegisteredUninstaller(), player).wstring());
+    if (c.base == SettingsIn::PlayerFolder) {
+        after.erase(fs::relative(settings, player).wstring());
+    }
+    Snapshot expected = before;
+    if (c.base == SettingsIn::PlayerFolder) {
+        expected.erase(fs::relative(settings, player).wstring());
+    }
+    EXPECT_EQ(Differences(expected, after), "");
+
+    ASSERT_EQ(UninstallThroughEntry(), ExitDone);
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
+    EXPECT_EQ(fs::exists(vis), c.visFolderExists) << Utf8(vis);
+    if (c.settingsExist) {
+        EXPECT_EQ(ReadBytes(settings), ini);
+    } else {
+        EXPECT_FALSE(fs::exists(settings.parent_path())) << Utf8(settings.parent_path());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Installer, PutsThePlugin, testing::ValuesIn(PlaceCases),
-                         [](const testing::TestParamInfo<PlaceCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Installer, FollowsTheLayout, testing::ValuesIn(LayoutCases),
+                         [](const testing::TestParamInfo<LayoutCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Settings that the player would not find either: the installer says why, with its own exit
+// code, and writes nothing.
+struct UnresolvedCase {
+    const char* name;
+    std::string pathsIni;
+};
+
+const UnresolvedCase UnresolvedCases[] = {
+    {"UnknownVariable", "[Winamp]\r\ninidir=%QUORVANTIS_NOT_SET%\\Winamp\r\n"},
+    {"UnknownShellFolder", "[Winamp]\r\ninidir={9999}\\Winamp\r\n"},
+    {"Utf16PathsIni", std::string("\xFF\xFE[\0W\0]\0", 8)},
+};
+
+class RefusesUnresolved : public InstallerTest,
+                          public testing::WithParamInterface<UnresolvedCase> {};
+
+TEST_P(RefusesUnresolved, SettingsAndWritesNothing) {
+    const fs::path player = MakePlayer(root_ / L"Winamp");
+    WriteBytes(player / L"paths.ini", GetParam().pathsIni);
+    const Snapshot before = TakeSnapshot(player);
+
+    EXPECT_EQ(RunSetup(player), ExitSettingsNotFound);
+    EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
+    EXPECT_TRUE(Entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, RefusesUnresolved, testing::ValuesIn(UnresolvedCases),
+                         [](const testing::TestParamInfo<UnresolvedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- several players: an entry each ------------------------------------------------------
+
+struct TwoPlayersCase {
+    const char* name;
+    bool firstUninstalledFirst;
+};
+
+const TwoPlayersCase TwoPlayersCases[] = {
+    {"InTheOrderInstalled", true},
+    {"InTheOtherOrder", false},
+};
+
+class TwoPlayers : public InstallerTest, public testing::WithParamInterface<TwoPlayersCase> {};
+
+// A portable player and an older one: each uninstaller takes back its own install only.
+TEST_P(TwoPlayers, EachUninstallerTakesBackItsOwnInstall) {
+    const fs::path first = MakePlayer(root_ / L"Portable Winamp", "");
+    fs::remove(first / L"winamp.ini");
+    WriteBytes(first / L"paths.ini", "[Winamp]\r\ninidir=.\\Profile\r\n");
+    WriteBytes(first / L"Profile" / L"winamp.ini", PlayerIni);
+    const fs::path second = MakePlayer(root_ / L"Старый Winamp");
+    const Snapshot firstBefore = TakeSnapshot(first), secondBefore = TakeSnapshot(second);
+
+    ASSERT_EQ(RunSetup(first), ExitDone);
+    ASSERT_EQ(RunSetup(second), ExitDone);
+    ExpectInstalledIn(first / L"Plugins");
+    ExpectInstalledIn(second / L"Plugins");
+    EXPECT_EQ(Entries().size(), 2u);
+    const std::wstring firstEntry = EntryOf(first / L"Plugins");
+    EXPECT_NE(Utf8FromWide(
+                  RegString(HKEY_LOCAL_MACHINE, firstEntry.c_str(), L"DisplayName").value_or(L""))
+                  .find(Utf8(first)),
+              std::string::npos);
+
+    const bool firstGoesFirst = GetParam().firstUninstalledFirst;
+    const fs::path gone = firstGoesFirst ? first : second, kept = firstGoesFirst ? second : first;
+    ASSERT_EQ(UninstallThroughEntry(EntryOf(gone / L"Plugins")), ExitDone);
+    EXPECT_EQ(Differences(firstGoesFirst ? firstBefore : secondBefore, TakeSnapshot(gone)), "");
+    ExpectInstalledIn(kept / L"Plugins");
+    EXPECT_EQ(ReadBytes(kept / (firstGoesFirst ? L"winamp.ini" : L"Profile\\winamp.ini")),
+              PlayerIniChosen);
+
+    ASSERT_EQ(UninstallThroughEntry(EntryOf(kept / L"Plugins")), ExitDone);
+    EXPECT_EQ(Differences(firstBefore, TakeSnapshot(first)), "");
+    EXPECT_EQ(Differences(secondBefore, TakeSnapshot(second)), "");
+    EXPECT_TRUE(Entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, TwoPlayers, testing::ValuesIn(TwoPlayersCases),
+                         [](const testing::TestParamInfo<TwoPlayersCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// An install of the single-entry scheme, as it left its entry: the install into its folder
+// takes the entry over, and the uninstaller gives back what that first install found.
+TEST_F(InstallerTest, TakesOverTheEntryOfTheSingleEntryScheme) {
+    const fs::path player = MakePlayer(root_ / L"Winamp", PlayerIniChosen);
+    const fs::path plugins = player / L"Plugins";
+    const std::wstring legacy = std::wstring(UninstallRoot) + L"\\" + Product;
+    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"InstallLocation", plugins.wstring());
+    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"SettingsFile",
+                 (player / L"winamp.ini").wstring());
+    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"Previous_visplugin_name",
+                 std::wstring(L"vis_milk2.dll"));
+    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"Previous_visplugin_num", std::wstring(L"0"));
+    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"Previous_disvis", std::wstring(L"1"));
+
+    ASSERT_EQ(RunSetup(player), ExitDone);
+    ExpectInstalledIn(plugins);
+    EXPECT_EQ(Entries().size(), 1u);
+    EXPECT_NE(TheEntry(), legacy);
+
+    ASSERT_EQ(UninstallThroughEntry(), ExitDone);
+    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
+}
 
 // ---- over an earlier install --------------------------------------------------------------
 
@@ -388,6 +601,22 @@ TEST_F(InstallerTest, ReplacesAnEarlierInstallAndKeepsTheFirstRecordOfTheSetting
     // What the first install found is what the uninstaller gives back.
     ASSERT_EQ(UninstallThroughEntry(), ExitDone);
     EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
+}
+
+// A read-only plug-in file is left as it is, whatever the system would let the installer do.
+TEST_F(InstallerTest, LeavesAReadOnlyPluginAsItIsAndFails) {
+    const fs::path player = MakePlayer(root_ / L"Winamp");
+    const fs::path installed = player / L"Plugins" / PluginFile;
+    WriteBytes(installed, EarlierPlugin(plugin_));
+    ASSERT_TRUE(SetFileAttributesW(installed.c_str(), FILE_ATTRIBUTE_READONLY));
+    const DWORD attributes = GetFileAttributesW(installed.c_str());
+    const Snapshot before = TakeSnapshot(player);
+
+    EXPECT_EQ(RunSetup(player), ExitPluginInUse);
+    EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
+    EXPECT_EQ(GetFileAttributesW(installed.c_str()), attributes);
+    EXPECT_TRUE(Entries().empty());
+    SetFileAttributesW(installed.c_str(), FILE_ATTRIBUTE_NORMAL); // for the folder's removal
 }
 
 // ---- the player running --------------------------------------------------------------------
@@ -413,7 +642,7 @@ TEST_F(InstallerTest, UninstallThroughItsEntryRemovesExactlyWhatItInstalled) {
 
     ASSERT_EQ(UninstallThroughEntry(), ExitDone);
     EXPECT_FALSE(fs::exists(uninstaller));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
+    EXPECT_TRUE(Entries().empty());
     // The plug-in gone; the player's files, other plug-ins and settings as they were, byte for
     // byte: the four values back as before, the key that was missing missing again.
     EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
@@ -461,7 +690,7 @@ TEST_F(InstallerTest, UninstallRemovesTheFolderItMade) {
 
     ASSERT_EQ(UninstallThroughEntry(), ExitDone);
     EXPECT_FALSE(fs::exists(folder));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
+    EXPECT_TRUE(Entries().empty());
 }
 
 TEST_F(InstallerTest, UninstallWithThePlayerRunningRemovesThePluginAndLeavesItsSettings) {
@@ -472,7 +701,7 @@ TEST_F(InstallerTest, UninstallWithThePlayerRunningRemovesThePluginAndLeavesItsS
 
     UninstallThroughEntry();
     EXPECT_FALSE(fs::exists(player / L"Plugins" / PluginFile));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
+    EXPECT_TRUE(Entries().empty());
     EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIniChosen);
 }
 
@@ -596,7 +825,7 @@ TEST_F(InstallerWhileVishostPlays, InstallLeavesThePluginInUseWholeAndFails) {
         EXPECT_TRUE(vishost.Running()) << "the plug-in was not in use throughout";
         // The old file whole, no temporary file left, the settings untouched.
         EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
-        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
+        EXPECT_TRUE(Entries().empty());
     }
     ASSERT_EQ(RunSetup(player), ExitDone);
     ExpectInstalledIn(player / L"Plugins");
@@ -613,7 +842,7 @@ TEST_F(InstallerWhileVishostPlays, UninstallChangesNothing) {
         UninstallThroughEntry(); // its exit code stays with the copy the entry's uninstaller starts
         EXPECT_TRUE(vishost.Running()) << "the plug-in was not in use throughout";
         EXPECT_EQ(Differences(installed, TakeSnapshot(player)), "");
-        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
+        EXPECT_EQ(Entries().size(), 1u);
     }
     ASSERT_EQ(UninstallThroughEntry(), ExitDone);
     EXPECT_FALSE(fs::exists(player / L"Plugins" / PluginFile));
