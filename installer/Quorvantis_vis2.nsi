@@ -185,8 +185,10 @@ LangString NotRegistered ${LANG_ENGLISH} "The uninstaller or its entry could not
 LangString NotRegistered ${LANG_RUSSIAN} "Не удалось записать программу удаления или её запись в системе."
 LangString SettingsNotFound ${LANG_ENGLISH} "Winamp's settings could not be found, so nothing was installed:$\r$\n$R9"
 LangString SettingsNotFound ${LANG_RUSSIAN} "Не удалось найти настройки Winamp, поэтому ничего не установлено:$\r$\n$R9"
-LangString PluginKept ${LANG_ENGLISH} "Cancelled: $PluginDir\${PLUGIN_FILE} was left as it was."
-LangString PluginKept ${LANG_RUSSIAN} "Отменено: $PluginDir\${PLUGIN_FILE} оставлен как был."
+LangString PluginKept ${LANG_ENGLISH} "Cancelled: the plug-in file is in use or read-only and was left as it was."
+LangString PluginKept ${LANG_RUSSIAN} "Отменено: файл плагина занят или доступен только для чтения и оставлен как был."
+LangString PluginNotWrittenKept ${LANG_ENGLISH} "Cancelled: the plug-in could not be written, nothing was changed."
+LangString PluginNotWrittenKept ${LANG_RUSSIAN} "Отменено: плагин не удалось записать, ничего не изменено."
 LangString PluginNotRemoved ${LANG_ENGLISH} "Cancelled: $INSTDIR\${PLUGIN_FILE} is in use and was left in place."
 LangString PluginNotRemoved ${LANG_RUSSIAN} "Отменено: $INSTDIR\${PLUGIN_FILE} занят и оставлен на месте."
 LangString PluginRemoveInUse ${LANG_ENGLISH} "$INSTDIR\${PLUGIN_FILE} cannot be removed: it is in use (Winamp may be running with the plug-in loaded).$\r$\n$\r$\nClose Winamp and click Retry, or click Cancel to stop."
@@ -418,7 +420,7 @@ Function FindPlayerSettings
         MessageBox MB_OK|MB_ICONSTOP "$(SettingsNotFound)" /SD IDOK
         DetailPrint "$(SettingsNotFound)"
         SetErrorLevel ${EXIT_SETTINGS_NOT_FOUND}
-        Abort
+        Abort $R9
     ${EndIf}
     StrCpy $IniPath $1
     StrCpy $PluginDir $2
@@ -434,9 +436,8 @@ Function MakePluginDir
     Call MakeFolder
     ${If} ${Errors}
         MessageBox MB_OK|MB_ICONSTOP "$(FolderNotMade)" /SD IDOK
-        DetailPrint "$(FolderNotMade)"
         SetErrorLevel ${EXIT_PLUGIN_NOT_WRITTEN}
-        Abort
+        Abort "$(FolderNotMade)"
     ${EndIf}
     StrCpy $MadePluginFolder $MadeFolder
 FunctionEnd
@@ -463,18 +464,19 @@ Function ReplacePluginFile
             MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(PluginInUse)" /SD IDCANCEL IDRETRY retry
             DetailPrint "$(PluginInUse)"
             StrCpy $3 ${EXIT_PLUGIN_IN_USE}
+            StrCpy $4 "$(PluginKept)"
         ${Else}
             MessageBox MB_RETRYCANCEL|MB_ICONSTOP "$(PluginNotWritten)" /SD IDCANCEL IDRETRY retry
             DetailPrint "$(PluginNotWritten)"
             StrCpy $3 ${EXIT_PLUGIN_NOT_WRITTEN}
+            StrCpy $4 "$(PluginNotWrittenKept)"
         ${EndIf}
-        DetailPrint "$(PluginKept)"
         Delete "$PluginDir\${PLUGIN_TEMP}"
         StrCpy $0 $PluginDir
         StrCpy $1 $MadePluginFolder
         Call RemoveMadeFolders
         SetErrorLevel $3
-        Abort
+        Abort $4
     ${EndIf}
     SetErrorLevel 0
     DetailPrint "$PluginDir\${PLUGIN_FILE}"
@@ -636,9 +638,8 @@ Section "Uninstall"
     Delete "$INSTDIR\${PLUGIN_FILE}"
     ${If} ${FileExists} "$INSTDIR\${PLUGIN_FILE}"
         MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(PluginRemoveInUse)" /SD IDCANCEL IDRETRY retry
-        DetailPrint "$(PluginNotRemoved)"
         SetErrorLevel ${EXIT_PLUGIN_IN_USE}
-        Abort
+        Abort "$(PluginNotRemoved)"
     ${EndIf}
 
     StrCpy $IniPath ""
