@@ -11,10 +11,19 @@
 ;   4  the plug-in file could not be written for another reason: nothing changed
 ;   5  Winamp.exe was running: the plug-in is installed (uninstaller: removed), the player's
 ;      settings were left alone, since the player rewrites them when it exits
-;   6  the plug-in is installed (removed), but winamp.ini could not be written
+;   6  the plug-in is installed (removed), but winamp.ini could not be written (in use by
+;      another program, UTF-16, a folder, ...): it was left as it was
 ;   7  the plug-in is installed, but its uninstaller or uninstall entry could not be written
 ;   8  the player's settings could not be found (paths.ini or winamp.ini unreadable, UTF-16,
 ;      an unknown %VARIABLE% or {N}, a path too long): nothing was written
+;   9  no folder was taken: a /D= that NSIS did not take (quoted, relative, a drive's root), or,
+;      silently, a folder without Winamp.exe that /D= did not give (a stale record, the
+;      default): nothing was written
+;  10  the plug-in is installed (removed), but winamp.ini is read-only: it was left as it was
+;  11  a link (a reparse point) is at the plug-in's name: it was left as it was, nothing else
+;      changed
+; Each failure is said in a message box (none when silent), in the details, and as a line on
+; the installer's standard error, where a script that runs it finds it.
 ; The uninstaller started from its entry runs on as a copy of itself, so its code reaches only
 ; a caller that starts it with _?=FOLDER.
 
@@ -42,9 +51,6 @@ AllowSkipFiles off
 
 !define PUBLISHER "Quorvantis"
 !define UNINSTALLER "${PRODUCT}-uninstall.exe" ; beside the plug-in
-; Extracted beside the plug-in, then renamed over it: the player never finds half a file, and
-; the name matches no vis_*.dll search.
-!define PLUGIN_TEMP "${PRODUCT}-setup.tmp"
 !define UNINSTALL_ROOT "Software\Microsoft\Windows\CurrentVersion\Uninstall"
 ; Each player folder has an entry of its own: ${PRODUCT}-<hash of the folder> (install_entry.h).
 ; The entry of the earlier single-entry scheme, ${PRODUCT}, is taken over by an install into its
@@ -61,14 +67,23 @@ AllowSkipFiles off
 !define EXIT_SETTINGS_NOT_WRITTEN 6
 !define EXIT_NOT_REGISTERED 7
 !define EXIT_SETTINGS_NOT_FOUND 8
+!define EXIT_FOLDER_NOT_TAKEN 9
+!define EXIT_SETTINGS_READ_ONLY 10
+!define EXIT_PLUGIN_IS_LINK 11
 
-; Win32 values (winbase.h, winerror.h, tlhelp32.h)
-!define MOVEFILE_REPLACE_EXISTING 0x1
-!define MOVEFILE_WRITE_THROUGH 0x8
+; Win32 values (winbase.h, winerror.h, tlhelp32.h); the errors ini_helper.dll returns.
 !define ERROR_ACCESS_DENIED 5
 !define ERROR_SHARING_VIOLATION 32
-!define FILE_ATTRIBUTE_READONLY 0x1
-!define INVALID_FILE_ATTRIBUTES -1
+!define ERROR_LOCK_VIOLATION 33
+!define ERROR_DIRECTORY 267
+!define ERROR_DIRECTORY_NOT_SUPPORTED 336
+!define ERROR_NO_UNICODE_TRANSLATION 1113
+!define ERROR_UNSUPPORTED_TYPE 1630
+!define ERROR_REPARSE_POINT_ENCOUNTERED 4395
+!define ERROR_FILE_READ_ONLY 6009
+!define FORMAT_MESSAGE_FROM_SYSTEM 0x1000
+!define FORMAT_MESSAGE_IGNORE_INSERTS 0x200
+!define STD_ERROR_HANDLE -12
 !define TH32CS_SNAPPROCESS 0x2
 !define INVALID_HANDLE_VALUE -1
 !define MAX_PATH 260
@@ -98,6 +113,7 @@ Var IniPath     ; the winamp.ini the player reads
 Var FinishNote  ; what the finish page says of the player's settings
 Var EntryKey    ; this player folder's uninstall entry, under HKLM
 Var MadeFolder  ; MakeFolder's result: the highest level it made, or "" where none
+Var Cause       ; DescribeFileError's result: what went wrong with a file, in the user's words
 
 ;--------------------------------------------------------------------------------------------
 ; Pages
@@ -157,8 +173,8 @@ LangString SettingsLeftAlone ${LANG_ENGLISH} "Winamp is running: its settings we
 LangString SettingsLeftAlone ${LANG_RUSSIAN} "Winamp запущен: его настройки оставлены как есть."
 LangString SettingsRunning ${LANG_ENGLISH} "$\r$\n$\r$\nWinamp was running, so its settings were left as they are."
 LangString SettingsRunning ${LANG_RUSSIAN} "$\r$\n$\r$\nWinamp был запущен, поэтому его настройки оставлены как есть."
-LangString SettingsUnwritable ${LANG_ENGLISH} "$\r$\n$\r$\nWinamp's settings file $IniPath could not be written, so it was left as it is."
-LangString SettingsUnwritable ${LANG_RUSSIAN} "$\r$\n$\r$\nНе удалось записать файл настроек Winamp $IniPath, поэтому он оставлен как есть."
+LangString SettingsUnwritable ${LANG_ENGLISH} "$\r$\n$\r$\nWinamp's settings were left as they are: $Cause."
+LangString SettingsUnwritable ${LANG_RUSSIAN} "$\r$\n$\r$\nНастройки Winamp оставлены как есть: $Cause."
 LangString SettingsByHand ${LANG_ENGLISH} " To start the plug-in whenever music plays, choose it in Winamp, tick $\"Autoexecute visualization plug-in on play$\" and untick $\"Disable builtin visualization when visualization plug-in active$\"."
 LangString SettingsByHand ${LANG_RUSSIAN} " Чтобы плагин запускался при проигрывании музыки, выберите его в Winamp, поставьте отметку $\"Autoexecute visualization plug-in on play$\" и уберите отметку $\"Disable builtin visualization when visualization plug-in active$\"."
 LangString DirectoryLabel ${LANG_ENGLISH} "Winamp folder"
@@ -173,16 +189,38 @@ LangString NoPlayerThere ${LANG_ENGLISH} "There is no Winamp.exe in$\r$\n$INSTDI
 LangString NoPlayerThere ${LANG_RUSSIAN} "В папке$\r$\n$INSTDIR$\r$\nнет Winamp.exe, так что это, возможно, не папка проигрывателя. Всё равно установить плагин туда?"
 LangString PluginInUse ${LANG_ENGLISH} "$PluginDir\${PLUGIN_FILE} cannot be replaced: it is in use (Winamp may be running with the plug-in loaded) or read-only.$\r$\n$\r$\nClose Winamp and click Retry, or click Cancel to keep the file as it is."
 LangString PluginInUse ${LANG_RUSSIAN} "Нельзя заменить $PluginDir\${PLUGIN_FILE}: файл занят (возможно, запущен Winamp с этим плагином) или доступен только для чтения.$\r$\n$\r$\nЗакройте Winamp и нажмите $\"Повтор$\" или нажмите $\"Отмена$\", чтобы оставить файл как есть."
-LangString PluginNotWritten ${LANG_ENGLISH} "The plug-in could not be written into $PluginDir (Windows error $2)."
-LangString PluginNotWritten ${LANG_RUSSIAN} "Не удалось записать плагин в папку $PluginDir (ошибка Windows $2)."
+LangString PluginNotWritten ${LANG_ENGLISH} "The plug-in could not be put into $PluginDir: $Cause."
+LangString PluginNotWritten ${LANG_RUSSIAN} "Не удалось поместить плагин в папку $PluginDir: $Cause."
+LangString PluginIsLink ${LANG_ENGLISH} "The plug-in was not installed: $Cause."
+LangString PluginIsLink ${LANG_RUSSIAN} "Плагин не установлен: $Cause."
 LangString FolderNotMade ${LANG_ENGLISH} "The folder $PluginDir could not be made."
 LangString FolderNotMade ${LANG_RUSSIAN} "Не удалось создать папку $PluginDir."
 LangString PlayerRunning ${LANG_ENGLISH} "Winamp is running. It writes its settings when it exits, so they cannot be changed now.$\r$\n$\r$\nClose Winamp and click Retry, or click Cancel to leave Winamp's settings as they are."
 LangString PlayerRunning ${LANG_RUSSIAN} "Winamp запущен. Он записывает свои настройки при выходе, поэтому изменить их сейчас нельзя.$\r$\n$\r$\nЗакройте Winamp и нажмите $\"Повтор$\" или нажмите $\"Отмена$\", чтобы оставить настройки Winamp как есть."
-LangString SettingsNotWritten ${LANG_ENGLISH} "Winamp's settings file $IniPath could not be written (Windows error $0)."
-LangString SettingsNotWritten ${LANG_RUSSIAN} "Не удалось записать файл настроек Winamp $IniPath (ошибка Windows $0)."
-LangString NotRegistered ${LANG_ENGLISH} "The uninstaller or its entry could not be written."
-LangString NotRegistered ${LANG_RUSSIAN} "Не удалось записать программу удаления или её запись в системе."
+LangString SettingsNotWritten ${LANG_ENGLISH} "Winamp's settings were not changed: $Cause."
+LangString SettingsNotWritten ${LANG_RUSSIAN} "Настройки Winamp не изменены: $Cause."
+LangString NotRegistered ${LANG_ENGLISH} "The uninstaller or its entry could not be written: $Cause."
+LangString NotRegistered ${LANG_RUSSIAN} "Не удалось записать программу удаления или её запись в системе: $Cause."
+LangString CauseReadOnly ${LANG_ENGLISH} "$1 is read-only"
+LangString CauseReadOnly ${LANG_RUSSIAN} "файл $1 доступен только для чтения"
+LangString CauseInUse ${LANG_ENGLISH} "$1 is in use by another program"
+LangString CauseInUse ${LANG_RUSSIAN} "файл $1 занят другой программой"
+LangString CauseUtf16 ${LANG_ENGLISH} "$1 is UTF-16 text, which Setup does not change"
+LangString CauseUtf16 ${LANG_RUSSIAN} "файл $1 записан в UTF-16, такие файлы программа установки не меняет"
+LangString CauseFolder ${LANG_ENGLISH} "$1 is a folder, not a file"
+LangString CauseFolder ${LANG_RUSSIAN} "$1 — папка, а не файл"
+LangString CauseLink ${LANG_ENGLISH} "$1 is a link to another file, which Setup does not write through"
+LangString CauseLink ${LANG_RUSSIAN} "$1 — ссылка на другой файл, а через ссылки программа установки не пишет"
+LangString CauseDenied ${LANG_ENGLISH} "you may not write $1 (access is denied)"
+LangString CauseDenied ${LANG_RUSSIAN} "нет прав на запись файла $1"
+LangString CauseCodePage ${LANG_ENGLISH} "$1 cannot hold these settings in the system's code page"
+LangString CauseCodePage ${LANG_RUSSIAN} "в кодировке системы эти настройки нельзя записать в файл $1"
+LangString CauseOther ${LANG_ENGLISH} "$1: $2"
+LangString CauseOther ${LANG_RUSSIAN} "$1: $2"
+LangString DirNotTaken ${LANG_ENGLISH} "Setup did not take the folder given with /D=: it takes /D= only as the last option, unquoted (also with spaces), with a full path that is not a drive's root, such as /D=C:\Program Files\Winamp. Nothing was installed."
+LangString DirNotTaken ${LANG_RUSSIAN} "Папка, указанная в /D=, не принята: /D= должен стоять последним, без кавычек (даже с пробелами), с полным путём, который не является корнем диска, например /D=C:\Program Files\Winamp. Ничего не установлено."
+LangString NoPlayerSilent ${LANG_ENGLISH} "There is no Winamp.exe in $INSTDIR, so Setup did not install there. To install into that folder all the same, give it with /D=. Nothing was installed."
+LangString NoPlayerSilent ${LANG_RUSSIAN} "В папке $INSTDIR нет Winamp.exe, поэтому программа установки туда не устанавливает. Чтобы всё же установить туда, укажите папку в /D=. Ничего не установлено."
 LangString SettingsNotFound ${LANG_ENGLISH} "Winamp's settings could not be found, so nothing was installed:$\r$\n$R9"
 LangString SettingsNotFound ${LANG_RUSSIAN} "Не удалось найти настройки Winamp, поэтому ничего не установлено:$\r$\n$R9"
 LangString PluginKept ${LANG_ENGLISH} "Cancelled: the plug-in file is in use or read-only and was left as it was."
@@ -239,11 +277,69 @@ LangString PluginRemoveInUse ${LANG_RUSSIAN} "Нельзя удалить $INSTD
         StrCpy $0 0
     FunctionEnd
 
-    ; Applies the edits in $2 (one per line, "key=value" or "key" to remove) to [Winamp] of
-    ; $IniPath, changing no other byte of the file. $0 = 0, or the Windows error.
-    Function ${un}EditWinampIni
-        Call ${un}ExtractHelper
-        System::Call '"$PLUGINSDIR\ini_helper.dll"::EditIni(w "$IniPath", w "${WINAMP_SECTION}", w r2) i .r0 ?cu'
+    ; $Cause: what went wrong with the file $1 (ini_helper.dll's or Windows' error $0), in the
+    ; user's words.
+    Function ${un}DescribeFileError
+        ${If} $0 == ${ERROR_FILE_READ_ONLY}
+            StrCpy $Cause "$(CauseReadOnly)"
+        ${ElseIf} $0 == ${ERROR_SHARING_VIOLATION}
+        ${OrIf} $0 == ${ERROR_LOCK_VIOLATION}
+            StrCpy $Cause "$(CauseInUse)"
+        ${ElseIf} $0 == ${ERROR_UNSUPPORTED_TYPE}
+            StrCpy $Cause "$(CauseUtf16)"
+        ${ElseIf} $0 == ${ERROR_DIRECTORY_NOT_SUPPORTED}
+        ${OrIf} $0 == ${ERROR_DIRECTORY}
+            StrCpy $Cause "$(CauseFolder)"
+        ${ElseIf} $0 == ${ERROR_REPARSE_POINT_ENCOUNTERED}
+            StrCpy $Cause "$(CauseLink)"
+        ${ElseIf} $0 == ${ERROR_ACCESS_DENIED}
+            StrCpy $Cause "$(CauseDenied)"
+        ${ElseIf} $0 == ${ERROR_NO_UNICODE_TRANSLATION}
+            StrCpy $Cause "$(CauseCodePage)"
+        ${Else}
+            ; Windows' own words for it, in the system's language
+            Push $2
+            Push $3
+            System::Call 'kernel32::FormatMessageW(i ${FORMAT_MESSAGE_FROM_SYSTEM}|${FORMAT_MESSAGE_IGNORE_INSERTS}, p 0, i r0, i 0, w .r2, i ${NSIS_MAX_STRLEN}, p 0) i .r3'
+            ${Do} ; without the line end and the full stop it ends with
+                StrCpy $3 $2 1 -1
+                ${If} $3 != "$\r"
+                ${AndIf} $3 != "$\n"
+                ${AndIf} $3 != "."
+                    ${ExitDo}
+                ${EndIf}
+                StrCpy $2 $2 -1
+            ${Loop}
+            ${If} $2 == ""
+                StrCpy $2 "Windows error $0"
+            ${EndIf}
+            StrCpy $Cause "$(CauseOther)"
+            Pop $3
+            Pop $2
+        ${EndIf}
+    FunctionEnd
+
+    ; $R9 as a line, in UTF-8, on standard error where there is one: the installer's log for a
+    ; script that runs it (a GUI program has none of its own, but inherits its caller's).
+    Function ${un}LogLine
+        Push $0
+        Push $1
+        Push $2
+        System::Call 'kernel32::GetStdHandle(i ${STD_ERROR_HANDLE}) p .r0'
+        ${If} $0 P<> 0
+        ${AndIf} $0 P<> -1
+            ; UTF-8 bytes of the line, then the line end
+            System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w "$R9$\r$\n", i -1, p 0, i 0, p 0, p 0) i .r1'
+            System::Alloc $1
+            Pop $2
+            System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w "$R9$\r$\n", i -1, p r2, i r1, p 0, p 0)'
+            IntOp $1 $1 - 1 ; without the terminating zero
+            System::Call 'kernel32::WriteFile(p r0, p r2, i r1, *i 0, p 0)'
+            System::Free $2
+        ${EndIf}
+        Pop $2
+        Pop $1
+        Pop $0
     FunctionEnd
 
     ; ini_helper.dll into the plug-ins folder of this run, once (each call unloads it again).
@@ -300,38 +396,24 @@ LangString PluginRemoveInUse ${LANG_RUSSIAN} "Нельзя удалить $INSTD
 ;--------------------------------------------------------------------------------------------
 ; Installer
 
-; Records in the entry what a setting held before ("Previous_KEY"; no value: the key was not
-; there). An earlier install's record for the same file is kept while the file still holds what
-; that install set: the value before it is the one to give back. $R0 = 1 when such a record is.
-!macro RecordPrevious KEY VALUE
-    ClearErrors
-    ReadINIStr $0 $IniPath "${WINAMP_SECTION}" "${KEY}"
-    ${If} ${Errors}
-        StrCpy $1 absent
-    ${Else}
-        StrCpy $1 present
-    ${EndIf}
-    ${If} $R0 == 1
-    ${AndIf} $1 == present
-    ${AndIf} $0 == "${VALUE}"
-        ; the earlier record stands
-    ${ElseIf} $1 == present
-        WriteRegStr HKLM $EntryKey "Previous_${KEY}" $0
-    ${Else}
-        DeleteRegValue HKLM $EntryKey "Previous_${KEY}"
-    ${EndIf}
-!macroend
-
 !macro AppendSetting KEY VALUE
     StrCpy $2 "$2${KEY}=${VALUE}$\n"
 !macroend
+
+; Applies the edits in $2 (one per line, "key=value" or "key" to remove) to [Winamp] of
+; $IniPath, changing no other byte of the file. $0 = 0, or the Windows error.
+Function EditWinampIni
+    Call ExtractHelper
+    System::Call '"$PLUGINSDIR\ini_helper.dll"::EditIni(w "$IniPath", w "${WINAMP_SECTION}", w r2) i .r0 ?cu'
+FunctionEnd
 
 Section "$(SecPlugin)" SecPlugin
     SectionIn RO
     Call FindPlayerSettings
     Call MakePluginDir
+    ; Extracted into this run's own folder first: ReplacePluginFile puts it in place.
     SetErrorLevel ${EXIT_PLUGIN_NOT_WRITTEN} ; should File stop the installation
-    File "/oname=$PluginDir\${PLUGIN_TEMP}" "${PLUGIN_DLL}"
+    File "/oname=$PLUGINSDIR\${PLUGIN_FILE}" "${PLUGIN_DLL}"
     Call ReplacePluginFile
     Call RegisterUninstaller
     StrCpy $FinishNote "$(SettingsUnticked)$(SettingsByHand)" ; unless the next section runs
@@ -345,13 +427,17 @@ Section "$(SecSettings)" SecSettings
         SetErrorLevel ${EXIT_PLAYER_RUNNING}
         Return
     ${EndIf}
-    StrCpy $R0 0
-    ReadRegStr $0 HKLM $EntryKey "SettingsFile"
-    ${If} $0 == $IniPath
-        StrCpy $R0 1
+    StrCpy $2 ""
+    !insertmacro ForEachSetting AppendSetting
+    ; What the lines were, byte for byte, for the uninstaller; an earlier install's record of the
+    ; same file stands where the file still holds what that install set.
+    System::Call '"$PLUGINSDIR\ini_helper.dll"::SaveIniLines(w "$IniPath", w "${WINAMP_SECTION}", w r2, w "$EntryKey") i .r0 ?cu'
+    ${If} $0 <> 0
+        Call SettingsFailed
+        Return
     ${EndIf}
-    !insertmacro ForEachSetting RecordPrevious
-    ${If} $R0 == 0
+    ReadRegStr $0 HKLM $EntryKey "SettingsFile"
+    ${If} $0 != $IniPath
         DeleteRegValue HKLM $EntryKey "CreatedSettingsFile"
         DeleteRegValue HKLM $EntryKey "MadeSettingsFolder"
     ${EndIf}
@@ -365,24 +451,53 @@ Section "$(SecSettings)" SecSettings
         ${EndIf}
     ${EndIf}
     WriteRegStr HKLM $EntryKey "SettingsFile" $IniPath
-    StrCpy $2 ""
-    !insertmacro ForEachSetting AppendSetting
     Call EditWinampIni
     ${If} $0 <> 0
-        MessageBox MB_OK|MB_ICONEXCLAMATION "$(SettingsNotWritten)" /SD IDOK
-        DetailPrint "$(SettingsNotWritten)"
-        StrCpy $FinishNote "$(SettingsUnwritable)$(SettingsByHand)"
-        SetErrorLevel ${EXIT_SETTINGS_NOT_WRITTEN}
+        Call SettingsFailed
         Return
     ${EndIf}
     StrCpy $FinishNote "$(SettingsChanged)"
     DetailPrint $IniPath
 SectionEnd
 
+; winamp.ini was left as it was, for the reason in $0: said, and what to set by hand on the
+; finish page.
+Function SettingsFailed
+    StrCpy $1 $IniPath
+    Call DescribeFileError
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$(SettingsNotWritten)" /SD IDOK
+    DetailPrint "$(SettingsNotWritten)"
+    StrCpy $R9 "$(SettingsNotWritten)"
+    Call LogLine
+    StrCpy $FinishNote "$(SettingsUnwritable)$(SettingsByHand)"
+    ${If} $0 == ${ERROR_FILE_READ_ONLY}
+        SetErrorLevel ${EXIT_SETTINGS_READ_ONLY}
+    ${Else}
+        SetErrorLevel ${EXIT_SETTINGS_NOT_WRITTEN}
+    ${EndIf}
+FunctionEnd
+
 ; The folder: /D= when given (NSIS has put it in $INSTDIR), else where Winamp's installer
-; recorded it (settings/player_location.h), else the usual default.
+; recorded it (settings/player_location.h), else the usual default. A /D= that NSIS did not take
+; stops the installer: it would install elsewhere. Silently, a folder without the player is
+; taken only from /D=: no one is there to be asked.
+Var GivenFolder ; 1 when /D= gave the folder
 Function .onInit
-    ${If} $INSTDIR == ""
+    StrCpy $GivenFolder 0
+    ${If} $INSTDIR != ""
+        StrCpy $GivenFolder 1
+    ${Else}
+        ; NSIS takes /D= only as the last option, unquoted, with a full path that is no root.
+        StrCpy $1 0
+        ${Do}
+            StrCpy $0 $CMDLINE 3 $1
+            ${IfThen} $0 == "" ${|} ${ExitDo} ${|}
+            ${If} $0 == "/D=" ; either case
+                StrCpy $R9 "$(DirNotTaken)"
+                Call RefuseFolder
+            ${EndIf}
+            IntOp $1 $1 + 1
+        ${Loop}
         Call ExtractHelper
         ReadRegStr $0 HKCU "${WINAMP_KEY}" ""
         ReadRegStr $1 HKLM "${WINAMP_UNINSTALL_KEY}" "UninstallString"
@@ -398,6 +513,20 @@ Function .onInit
     ${If} $0 == "\"
         StrCpy $INSTDIR $INSTDIR -1
     ${EndIf}
+    ${If} ${Silent}
+    ${AndIf} $GivenFolder == 0
+    ${AndIfNot} ${FileExists} "$INSTDIR\Winamp.exe"
+        StrCpy $R9 "$(NoPlayerSilent)"
+        Call RefuseFolder
+    ${EndIf}
+FunctionEnd
+
+; Stops the installer before anything is written, saying $R9.
+Function RefuseFolder
+    MessageBox MB_OK|MB_ICONSTOP "$R9" /SD IDOK
+    Call LogLine
+    SetErrorLevel ${EXIT_FOLDER_NOT_TAKEN}
+    Abort
 FunctionEnd
 
 ; Another folder is allowed; one without the player only gets a question.
@@ -442,36 +571,37 @@ Function MakePluginDir
     StrCpy $MadePluginFolder $MadeFolder
 FunctionEnd
 
-; Renames the plug-in, extracted under a temporary name, over the earlier file in one step. A
-; file the player holds cannot be replaced (Windows and Wine both refuse the rename), so the
-; earlier file is either kept whole or replaced whole. A read-only file is refused here, since
-; a privileged process may be let to replace it (Wine run as root is).
+; Puts the plug-in, extracted into $PLUGINSDIR, in place of the earlier file in one step
+; (ini_helper's PlaceFile: a name of its own beside it, made anew, then one rename). A file the
+; player holds cannot be replaced (Windows and Wine both refuse the rename), so the earlier file
+; is either kept whole or replaced whole. A read-only file is refused, since a privileged process
+; may be let to replace it (Wine run as root is), and so is a link at its name.
 Function ReplacePluginFile
     retry:
-    System::Call 'kernel32::GetFileAttributesW(w "$PluginDir\${PLUGIN_FILE}") i .r0'
-    IntOp $2 $0 & ${FILE_ATTRIBUTE_READONLY}
-    ${If} $0 <> ${INVALID_FILE_ATTRIBUTES}
-    ${AndIf} $2 <> 0
-        StrCpy $0 0
-        StrCpy $2 ${ERROR_ACCESS_DENIED}
-    ${Else}
-        System::Call 'kernel32::MoveFileExW(w "$PluginDir\${PLUGIN_TEMP}", w "$PluginDir\${PLUGIN_FILE}", i ${MOVEFILE_REPLACE_EXISTING}|${MOVEFILE_WRITE_THROUGH}) i .r0 ?e'
-        Pop $2 ; GetLastError
-    ${EndIf}
-    ${If} $0 == 0
-        ${If} $2 == ${ERROR_ACCESS_DENIED}
-        ${OrIf} $2 == ${ERROR_SHARING_VIOLATION}
+    System::Call '"$PLUGINSDIR\ini_helper.dll"::PlaceFile(w "$PLUGINSDIR\${PLUGIN_FILE}", w "$PluginDir\${PLUGIN_FILE}") i .r0 ?cu'
+    ${If} $0 <> 0
+        StrCpy $1 "$PluginDir\${PLUGIN_FILE}"
+        Call DescribeFileError
+        ${If} $0 == ${ERROR_ACCESS_DENIED}
+        ${OrIf} $0 == ${ERROR_SHARING_VIOLATION}
+        ${OrIf} $0 == ${ERROR_FILE_READ_ONLY}
             MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(PluginInUse)" /SD IDCANCEL IDRETRY retry
-            DetailPrint "$(PluginInUse)"
+            StrCpy $R9 "$(PluginInUse)"
             StrCpy $3 ${EXIT_PLUGIN_IN_USE}
             StrCpy $4 "$(PluginKept)"
+        ${ElseIf} $0 == ${ERROR_REPARSE_POINT_ENCOUNTERED}
+            MessageBox MB_OK|MB_ICONSTOP "$(PluginIsLink)" /SD IDOK
+            StrCpy $R9 "$(PluginIsLink)"
+            StrCpy $3 ${EXIT_PLUGIN_IS_LINK}
+            StrCpy $4 "$(PluginIsLink)"
         ${Else}
             MessageBox MB_RETRYCANCEL|MB_ICONSTOP "$(PluginNotWritten)" /SD IDCANCEL IDRETRY retry
-            DetailPrint "$(PluginNotWritten)"
+            StrCpy $R9 "$(PluginNotWritten)"
             StrCpy $3 ${EXIT_PLUGIN_NOT_WRITTEN}
             StrCpy $4 "$(PluginNotWrittenKept)"
         ${EndIf}
-        Delete "$PluginDir\${PLUGIN_TEMP}"
+        DetailPrint $R9
+        Call LogLine
         StrCpy $0 $PluginDir
         StrCpy $1 $MadePluginFolder
         Call RemoveMadeFolders
@@ -528,8 +658,20 @@ FunctionEnd
 ; that has one keeps what it recorded.
 Function RegisterUninstaller
     Call TakeOverLegacyEntry
+    ; Written into this run's own folder, then put in place as the plug-in is.
+    WriteUninstaller "$PLUGINSDIR\${UNINSTALLER}"
+    System::Call '"$PLUGINSDIR\ini_helper.dll"::PlaceFile(w "$PLUGINSDIR\${UNINSTALLER}", w "$PluginDir\${UNINSTALLER}") i .r0 ?cu'
+    ${If} $0 <> 0
+        StrCpy $1 "$PluginDir\${UNINSTALLER}"
+        Call DescribeFileError
+        MessageBox MB_OK|MB_ICONEXCLAMATION "$(NotRegistered)" /SD IDOK
+        DetailPrint "$(NotRegistered)"
+        StrCpy $R9 "$(NotRegistered)"
+        Call LogLine
+        SetErrorLevel ${EXIT_NOT_REGISTERED}
+        Return
+    ${EndIf}
     ClearErrors
-    WriteUninstaller "$PluginDir\${UNINSTALLER}"
     WriteRegStr HKLM $EntryKey "DisplayName" "${PRODUCT} ($INSTDIR)"
     WriteRegStr HKLM $EntryKey "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM $EntryKey "Publisher" "${PUBLISHER}"
@@ -547,8 +689,13 @@ Function RegisterUninstaller
         WriteRegStr HKLM $EntryKey "MadePluginFolder" $MadePluginFolder
     ${EndIf}
     ${If} ${Errors}
+        StrCpy $1 "HKLM\$EntryKey"
+        StrCpy $0 ${ERROR_ACCESS_DENIED}
+        Call DescribeFileError
         MessageBox MB_OK|MB_ICONEXCLAMATION "$(NotRegistered)" /SD IDOK
         DetailPrint "$(NotRegistered)"
+        StrCpy $R9 "$(NotRegistered)"
+        Call LogLine
         SetErrorLevel ${EXIT_NOT_REGISTERED}
     ${EndIf}
 FunctionEnd
@@ -556,23 +703,9 @@ FunctionEnd
 ;--------------------------------------------------------------------------------------------
 ; Uninstaller: it lives beside the plug-in, so $INSTDIR is the plug-in's folder.
 
-; Each setting that still holds what the installer set gets its previous value back, or goes
-; when it was not there before; one the user has changed since is left as it is.
-!macro AppendRestore KEY VALUE
-    ClearErrors
-    ReadINIStr $0 $IniPath "${WINAMP_SECTION}" "${KEY}"
-    ${IfNot} ${Errors}
-    ${AndIf} $0 == "${VALUE}"
-        ClearErrors
-        ReadRegStr $0 HKLM $EntryKey "Previous_${KEY}"
-        ${If} ${Errors}
-            StrCpy $2 "$2${KEY}$\n"
-        ${Else}
-            StrCpy $2 "$2${KEY}=$0$\n"
-        ${EndIf}
-    ${EndIf}
-!macroend
-
+; Each setting that still holds what the installer set gets its line back as it was, byte for
+; byte, or goes when it was not there before; one the user has changed since is left as it is
+; (ini_helper's RestoreIniLines).
 Function un.RestoreSettings
     Call un.WaitForPlayerToClose
     ${If} $0 == 0
@@ -581,28 +714,33 @@ Function un.RestoreSettings
         Return
     ${EndIf}
     StrCpy $2 ""
-    !insertmacro ForEachSetting AppendRestore
-    ${If} $2 != ""
-        Call un.EditWinampIni
-        ${If} $0 <> 0
-            MessageBox MB_OK|MB_ICONEXCLAMATION "$(SettingsNotWritten)" /SD IDOK
-            DetailPrint "$(SettingsNotWritten)"
+    !insertmacro ForEachSetting AppendSetting
+    Call un.ExtractHelper
+    System::Call '"$PLUGINSDIR\ini_helper.dll"::RestoreIniLines(w "$IniPath", w "${WINAMP_SECTION}", w r2, w "$EntryKey") i .r0 ?cu'
+    ${If} $0 <> 0
+        StrCpy $1 $IniPath
+        Call un.DescribeFileError
+        MessageBox MB_OK|MB_ICONEXCLAMATION "$(SettingsNotWritten)" /SD IDOK
+        DetailPrint "$(SettingsNotWritten)"
+        StrCpy $R9 "$(SettingsNotWritten)"
+        Call un.LogLine
+        ${If} $0 == ${ERROR_FILE_READ_ONLY}
+            SetErrorLevel ${EXIT_SETTINGS_READ_ONLY}
+        ${Else}
             SetErrorLevel ${EXIT_SETTINGS_NOT_WRITTEN}
         ${EndIf}
     ${EndIf}
 FunctionEnd
 
-; A settings file the installer made goes when the restore has left nothing in it but the
-; empty section (the player has not run since: it would have written its own settings).
+; A settings file the installer made goes when the restore has left nothing in it (the player
+; has not run since: it would have written its own settings).
 Function un.RemoveSettingsFileIfEmpty
     ClearErrors
     FileOpen $0 $IniPath r
     ${IfNot} ${Errors}
-        FileRead $0 $1
-        FileRead $0 $2
+        FileSeek $0 0 END $1
         FileClose $0
-        ${If} $1 == "[${WINAMP_SECTION}]$\r$\n"
-        ${AndIf} $2 == ""
+        ${If} $1 == 0
             Delete $IniPath
         ${EndIf}
     ${EndIf}
