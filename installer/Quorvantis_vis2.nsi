@@ -68,6 +68,9 @@ AllowSkipFiles off
 !define EXIT_NOT_REGISTERED 7
 !define EXIT_SETTINGS_NOT_FOUND 8
 !define EXIT_FOLDER_NOT_TAKEN 9
+; FindPlayerSettings' results (settings/player_settings.h, SettingsResult)
+!define SETTINGS_WINAMP_INI_UNREADABLE 7
+!define SETTINGS_WINAMP_INI_UTF16 8
 !define EXIT_SETTINGS_READ_ONLY 10
 !define EXIT_PLUGIN_IS_LINK 11
 
@@ -113,6 +116,7 @@ Var IniPath     ; the winamp.ini the player reads
 Var FinishNote  ; what the finish page says of the player's settings
 Var EntryKey    ; this player folder's uninstall entry, under HKLM
 Var MadeFolder  ; MakeFolder's result: the highest level it made, or "" where none
+Var Registered  ; 1 once the uninstaller and its entry are written
 Var Cause       ; DescribeFileError's result: what went wrong with a file, in the user's words
 
 ;--------------------------------------------------------------------------------------------
@@ -420,6 +424,11 @@ Section "$(SecPlugin)" SecPlugin
 SectionEnd
 
 Section "$(SecSettings)" SecSettings
+    ; Without an uninstaller to give them back, the settings are not changed.
+    ${If} $Registered != 1
+        StrCpy $FinishNote "$(SettingsByHand)"
+        Return
+    ${EndIf}
     Call WaitForPlayerToClose
     ${If} $0 == 0
         DetailPrint "$(SettingsLeftAlone)"
@@ -545,6 +554,14 @@ FunctionEnd
 Function FindPlayerSettings
     Call ExtractHelper
     System::Call '"$PLUGINSDIR\ini_helper.dll"::FindPlayerSettings(w "$INSTDIR", w .r1, w .r2, w .R9, i ${NSIS_MAX_STRLEN}) i .r0 ?cu'
+    ; A winamp.ini the player could not read either (locked, a folder) leaves it with its
+    ; default vis folder; one in UTF-16 is not edited. The settings section then says why.
+    ${If} $0 == ${SETTINGS_WINAMP_INI_UNREADABLE}
+    ${OrIf} $0 == ${SETTINGS_WINAMP_INI_UTF16}
+        DetailPrint $R9
+        StrCpy $0 0
+        StrCpy $2 "$INSTDIR\Plugins"
+    ${EndIf}
     ${If} $0 <> 0
         MessageBox MB_OK|MB_ICONSTOP "$(SettingsNotFound)" /SD IDOK
         DetailPrint "$(SettingsNotFound)"
@@ -658,6 +675,7 @@ FunctionEnd
 ; that has one keeps what it recorded.
 Function RegisterUninstaller
     Call TakeOverLegacyEntry
+    StrCpy $Registered 0
     ; Written into this run's own folder, then put in place as the plug-in is.
     WriteUninstaller "$PLUGINSDIR\${UNINSTALLER}"
     System::Call '"$PLUGINSDIR\ini_helper.dll"::PlaceFile(w "$PLUGINSDIR\${UNINSTALLER}", w "$PluginDir\${UNINSTALLER}") i .r0 ?cu'
@@ -697,7 +715,9 @@ Function RegisterUninstaller
         StrCpy $R9 "$(NotRegistered)"
         Call LogLine
         SetErrorLevel ${EXIT_NOT_REGISTERED}
+        Return
     ${EndIf}
+    StrCpy $Registered 1
 FunctionEnd
 
 ;--------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "registry_values.h"
 #include "test_files.h"
 #include "text.h"
+#include "unix_links.h"
 #include "wav_test_support.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,12 @@ using testfiles::TempFolder;
 constexpr int ExitDone = 0;
 constexpr int ExitPluginInUse = 3;
 constexpr int ExitPlayerRunning = 5;
+constexpr int ExitSettingsNotWritten = 6;
+constexpr int ExitNotRegistered = 7;
 constexpr int ExitSettingsNotFound = 8;
+constexpr int ExitFolderNotTaken = 9;
+constexpr int ExitSettingsReadOnly = 10;
+constexpr int ExitPluginIsLink = 11;
 
 constexpr DWORD RunTimeoutMs = 60000;   // an installer's run, its uninstaller's copy included
 constexpr DWORD VishostStartMs = 20000; // vishost's start under Wine until Init, on a busy machine
@@ -114,12 +120,28 @@ int RunToTheEnd(const std::wstring& commandLine) {
 }
 
 // The installer, silent; /D= takes the rest of the line, spaces included, unquoted.
-int RunSetup(const fs::path& folder = {}) {
+std::wstring SetupLine(const fs::path& folder = {}) {
     std::wstring line = CommandLine({SetupExe().wstring(), L"/S"});
     if (!folder.empty()) {
         line += L" /D=" + folder.wstring();
     }
-    return RunToTheEnd(line);
+    return line;
+}
+int RunSetup(const fs::path& folder = {}) {
+    return RunToTheEnd(SetupLine(folder));
+}
+
+// A run's exit code and what it wrote to its standard output and error.
+struct RunResult {
+    int code;
+    std::string output;
+};
+RunResult RunCapturing(const std::wstring& commandLine) {
+    ChildProcess process(commandLine, ChildScope::Job);
+    EXPECT_TRUE(process.started()) << Utf8FromWide(commandLine) << ": " << process.startError();
+    const int code = process.Wait(RunTimeoutMs);
+    EXPECT_EQ(process.leftRunning(), "") << "still running after " << RunTimeoutMs << " ms";
+    return {code, process.Output()};
 }
 
 // The product's uninstall entries, as full key paths under HKLM.
@@ -702,6 +724,243 @@ TEST_F(InstallerTest, UninstallWithThePlayerRunningRemovesThePluginAndLeavesItsS
     UninstallThroughEntry();
     EXPECT_FALSE(fs::exists(player / L"Plugins" / PluginFile));
     EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIniChosen);
+}
+
+// ---- winamp.ini as users have it: its bytes, its attributes, a link ------------------------
+
+enum class IniIs { Plain, ReadOnly, Hidden, Linked, Folder, Locked };
+
+struct SettingsFileCase {
+    const char* name;
+    std::string ini; // winamp.ini beside Winamp.exe (the older layout)
+    IniIs is;
+    int exit;          // of the install; the uninstall gives 0
+    const char* after; // winamp.ini after the install; null: as it was
+    const char* cause; // what the installer's line on standard error says; null: nothing
+};
+
+// A UTF-8 file whose lines of the four keys hold quotes, blanks around the value, Cyrillic
+// letters and a value of 2,000 characters: every byte comes back.
+const std::string LongValue(2000, 'x');
+const SettingsFileCase SettingsFileCases[] = {
+    {"CrLineEnds", "[Winamp]\rutf8=1\rvisplugin_name=vis_milk2.dll\rdisvis=1\r", IniIs::Plain,
+     ExitDone,
+     "[Winamp]\rutf8=1\rvisplugin_name=vis_quorvantis2.dll\rdisvis=0\rvisplugin_num=0\r"
+     "visplugin_autoexec=1\r",
+     nullptr},
+    {"Utf8QuotesBlanksAndALongValue",
+     "[Winamp]\r\nutf8=1\r\nvisplugin_name= \"Плагин «ёлка».dll\"  \r\nvisplugin_num='1' \r\n"
+     "visplugin_autoexec=0\t\r\ndisvis=" +
+         LongValue + "\r\n[gen_ml]\r\nx=1\r\n",
+     IniIs::Plain, ExitDone,
+     "[Winamp]\r\nutf8=1\r\nvisplugin_name= vis_quorvantis2.dll  \r\nvisplugin_num=0 \r\n"
+     "visplugin_autoexec=1\t\r\ndisvis=0\r\n[gen_ml]\r\nx=1\r\n",
+     nullptr},
+    {"NoWinampSectionAndNoLineEndAtTheEnd", "[in_mp3]\r\nmax_bufsize_k=128", IniIs::Plain, ExitDone,
+     "[in_mp3]\r\nmax_bufsize_k=128\r\n[Winamp]\r\nvisplugin_name=vis_quorvantis2.dll\r\n"
+     "visplugin_num=0\r\nvisplugin_autoexec=1\r\ndisvis=0",
+     nullptr},
+    {"ReadOnly", PlayerIni, IniIs::ReadOnly, ExitSettingsReadOnly, nullptr, "is read-only"},
+    {"Hidden", PlayerIni, IniIs::Hidden, ExitDone, PlayerIniChosen, nullptr},
+    {"LinkedElsewhere", PlayerIni, IniIs::Linked, ExitDone, PlayerIniChosen, nullptr},
+    {"Utf16", std::string("\xFF\xFE[\0W\0i\0n\0a\0m\0p\0]\0", 18), IniIs::Plain,
+     ExitSettingsNotWritten, nullptr, "is UTF-16 text"},
+    {"AFolder", "", IniIs::Folder, ExitSettingsNotWritten, nullptr, "is a folder, not a file"},
+    {"LockedByAnotherProgram", PlayerIni, IniIs::Locked, ExitSettingsNotWritten, nullptr,
+     "is in use by another program"},
+};
+
+// What the player reads from the file: the four values, through the profile functions.
+std::string AsThePlayerReads(const fs::path& ini) {
+    std::string values;
+    for (const wchar_t* key :
+         {L"visplugin_name", L"visplugin_num", L"visplugin_autoexec", L"disvis"}) {
+        wchar_t value[64];
+        GetPrivateProfileStringW(L"Winamp", key, L"(none)", value, 64, ini.c_str());
+        values += Utf8FromWide(key) + "=" + Utf8FromWide(value) + "\n";
+    }
+    return values;
+}
+
+class KeepsTheSettingsFile : public InstallerTest,
+                             public testing::WithParamInterface<SettingsFileCase> {};
+
+TEST_P(KeepsTheSettingsFile, AsItIsAndGivesItBackByteForByte) {
+    const SettingsFileCase& c = GetParam();
+    const fs::path player = MakePlayer(root_ / L"Winamp");
+    const fs::path ini = player / L"winamp.ini";
+    fs::path file = ini; // where the bytes are
+    fs::remove(ini);
+    if (c.is == IniIs::Folder) {
+        fs::create_directories(ini);
+    } else if (c.is == IniIs::Linked) {
+        file = root_ / L"Настройки где-то ещё" / L"winamp.ini";
+        WriteBytes(file, c.ini);
+        ASSERT_TRUE(MakeUnixLink(ini, file));
+    } else {
+        WriteBytes(ini, c.ini);
+    }
+    if (c.is == IniIs::ReadOnly || c.is == IniIs::Hidden) {
+        ASSERT_TRUE(SetFileAttributesW(ini.c_str(), c.is == IniIs::ReadOnly
+                                                        ? FILE_ATTRIBUTE_READONLY
+                                                        : FILE_ATTRIBUTE_HIDDEN));
+    }
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    const Snapshot before = TakeSnapshot(player);
+
+    RunResult run;
+    {
+        HANDLE lock = c.is == IniIs::Locked
+                          ? CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr)
+                          : INVALID_HANDLE_VALUE;
+        run = RunCapturing(SetupLine(player));
+        if (lock != INVALID_HANDLE_VALUE) {
+            CloseHandle(lock);
+        }
+    }
+    EXPECT_EQ(run.code, c.exit) << run.output;
+    ExpectInstalledIn(player / L"Plugins");
+    if (c.is != IniIs::Folder) {
+        EXPECT_EQ(ReadBytes(file), c.after != nullptr ? std::string(c.after) : c.ini);
+        EXPECT_EQ(GetFileAttributesW(file.c_str()), attributes);
+    }
+    if (c.after != nullptr) {
+        EXPECT_EQ(AsThePlayerReads(ini), "visplugin_name=vis_quorvantis2.dll\nvisplugin_num=0\n"
+                                         "visplugin_autoexec=1\ndisvis=0\n");
+    }
+    if (c.cause != nullptr) {
+        EXPECT_NE(run.output.find(Utf8(ini) + " " + c.cause), std::string::npos) << run.output;
+    }
+    if (c.is == IniIs::Linked) {
+        EXPECT_TRUE(LeadsElsewhere(ini)) << "the link became a file";
+    }
+
+    ASSERT_EQ(UninstallThroughEntry(), ExitDone);
+    EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
+    if (c.is != IniIs::Folder) {
+        EXPECT_EQ(ReadBytes(file), c.ini);
+        EXPECT_EQ(GetFileAttributesW(file.c_str()), attributes);
+    }
+    SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL); // for the folder's removal
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, KeepsTheSettingsFile, testing::ValuesIn(SettingsFileCases),
+                         [](const testing::TestParamInfo<SettingsFileCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- links planted where the installer writes -------------------------------------------
+
+struct PlantedLinkCase {
+    const char* name;
+    const wchar_t* at; // under the player's folder
+    int exit;
+};
+
+// The fixed temporary names of earlier versions, and the names the installer puts files at.
+const PlantedLinkCase PlantedLinkCases[] = {
+    {"AtTheOldSettingsTemporaryName", L"winamp.ini.quorvantis-new", ExitDone},
+    {"AtTheOldPluginTemporaryName", L"Plugins\\Quorvantis_vis2-setup.tmp", ExitDone},
+    {"AtThePluginsName", L"Plugins\\vis_quorvantis2.dll", ExitPluginIsLink},
+    {"AtTheUninstallersName", L"Plugins\\Quorvantis_vis2-uninstall.exe", ExitNotRegistered},
+};
+
+class WritesThroughNoLink : public InstallerTest,
+                            public testing::WithParamInterface<PlantedLinkCase> {};
+
+TEST_P(WritesThroughNoLink, PlantedAtANameItUses) {
+    const PlantedLinkCase& c = GetParam();
+    const fs::path player = MakePlayer(root_ / L"Winamp");
+    const fs::path target = root_ / L"Чужой файл.txt";
+    WriteBytes(target, "what a link leads to");
+    ASSERT_TRUE(MakeUnixLink(player / c.at, target));
+    const Snapshot before = TakeSnapshot(player);
+
+    const RunResult run = RunCapturing(SetupLine(player));
+    EXPECT_EQ(run.code, c.exit) << run.output;
+    EXPECT_EQ(ReadBytes(target), "what a link leads to");
+    EXPECT_TRUE(LeadsElsewhere(player / c.at)) << Utf8(player / c.at);
+    if (c.exit == ExitDone) {
+        EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIniChosen);
+    } else {
+        EXPECT_NE(run.output.find("is a link to another file"), std::string::npos) << run.output;
+        EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
+    }
+    if (c.exit == ExitPluginIsLink) {
+        EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
+        EXPECT_TRUE(Entries().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, WritesThroughNoLink, testing::ValuesIn(PlantedLinkCases),
+                         [](const testing::TestParamInfo<PlantedLinkCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- folders only where the user or the player put them ----------------------------------
+
+enum class Given { QuotedWithSpaces, Relative, DriveRoot, StaleHkcuRecord };
+
+struct RefusedFolderCase {
+    const char* name;
+    Given given;
+};
+
+const RefusedFolderCase RefusedFolderCases[] = {
+    {"QuotedDWithSpaces", Given::QuotedWithSpaces},
+    {"RelativeD", Given::Relative},
+    {"DriveRootD", Given::DriveRoot},
+    {"StaleHkcuRecordWhenSilent", Given::StaleHkcuRecord},
+};
+
+class RefusesTheFolder : public InstallerTest,
+                         public testing::WithParamInterface<RefusedFolderCase> {};
+
+TEST_P(RefusesTheFolder, AndCreatesNothing) {
+    const fs::path missing = root_ / L"a b";
+    std::wstring line = CommandLine({SetupExe().wstring(), L"/S"});
+    switch (GetParam().given) {
+    case Given::QuotedWithSpaces:
+        line += L" " + QuoteArgument(L"/D=" + missing.wstring());
+        break;
+    case Given::Relative:
+        line += L" /D=Winamp";
+        break;
+    case Given::DriveRoot:
+        line += L" /D=" + root_.root_path().wstring();
+        break;
+    case Given::StaleHkcuRecord:
+        SetRegString(HKEY_CURRENT_USER, WinampKey, nullptr, missing.wstring());
+        break;
+    }
+    const Snapshot before = TakeSnapshot(root_);
+
+    const RunResult run = RunCapturing(line);
+    EXPECT_EQ(run.code, ExitFolderNotTaken) << run.output;
+    EXPECT_NE(run.output.find("Nothing was installed."), std::string::npos) << run.output;
+    EXPECT_EQ(Differences(before, TakeSnapshot(root_)), "");
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_FALSE(fs::exists(programFilesWinamp_));
+    EXPECT_TRUE(Entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, RefusesTheFolder, testing::ValuesIn(RefusedFolderCases),
+                         [](const testing::TestParamInfo<RefusedFolderCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Windows runs the program of an unquoted command line, arguments and all: the player's folder
+// is that program's, not a folder made of the arguments.
+TEST_F(InstallerTest, UnquotedUninstallStringWithArgumentsFindsThePlayer) {
+    const fs::path player = MakePlayer(root_ / L"My Apps" / L"Winamp");
+    SetRegString(HKEY_LOCAL_MACHINE, WinampUninstallKey, L"UninstallString",
+                 (player / L"UninstWA.exe").wstring() + L" /LOG=" +
+                     (root_ / L"logs" / L"u.log").wstring());
+    ASSERT_EQ(RunSetup(), ExitDone);
+    ExpectInstalledIn(player / L"Plugins");
+    EXPECT_FALSE(fs::exists(root_ / L"logs"));
     EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIniChosen);
 }
 
