@@ -46,11 +46,13 @@ AllowSkipFiles off
 !insertmacro Require PLUGIN_DLL   ; the built plug-in
 !insertmacro Require PLUGIN_FILE  ; its name in the player's folder: vis_quorvantis2.dll
 !insertmacro Require INI_HELPER   ; ini_helper.dll
+!insertmacro Require BANDVIEW     ; bandview.exe, the bands in a window
 !insertmacro Require ICON         ; the plug-in's icon
 !insertmacro Require OUTFILE
 
 !define PUBLISHER "Quorvantis"
 !define UNINSTALLER "${PRODUCT}-uninstall.exe" ; beside the plug-in
+!define BANDVIEW_FILE "bandview.exe"           ; beside the uninstaller
 !define UNINSTALL_ROOT "Software\Microsoft\Windows\CurrentVersion\Uninstall"
 ; Each player folder has an entry of its own: ${PRODUCT}-<hash of the folder> (install_entry.h).
 ; The entry of the earlier single-entry scheme, ${PRODUCT}, is taken over by an install into its
@@ -117,6 +119,7 @@ Var FinishNote  ; what the finish page says of the player's settings
 Var EntryKey    ; this player folder's uninstall entry, under HKLM
 Var MadeFolder  ; MakeFolder's result: the highest level it made, or "" where none
 Var Registered  ; 1 once the uninstaller and its entry are written
+Var Shortcut    ; the Start menu's shortcut to bandview of this install
 Var Cause       ; DescribeFileError's result: what went wrong with a file, in the user's words
 
 ;--------------------------------------------------------------------------------------------
@@ -139,6 +142,8 @@ Var Cause       ; DescribeFileError's result: what went wrong with a file, in th
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TEXT "$(FinishText)"
+!define MUI_FINISHPAGE_RUN "$PluginDir\${BANDVIEW_FILE}"
+!define MUI_FINISHPAGE_RUN_TEXT "$(OpenBandview)"
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -169,6 +174,12 @@ LangString DirectorySubheader ${LANG_ENGLISH} "Choose the folder of the Winamp t
 LangString DirectorySubheader ${LANG_RUSSIAN} "Выберите папку Winamp, для которого устанавливается $(^NameDA)."
 LangString FinishText ${LANG_ENGLISH} "The plug-in is installed in$\r$\n$PluginDir$\r$\n$\r$\nIn Winamp it is listed as $\"Quorvantis vis-plugin for WinAmp2$\" under Options > Preferences > Plug-ins > Visualization.$FinishNote"
 LangString FinishText ${LANG_RUSSIAN} "Плагин установлен в папку$\r$\n$PluginDir$\r$\n$\r$\nВ Winamp он называется $\"Quorvantis vis-plugin for WinAmp2$\" и находится в разделе Options > Preferences > Plug-ins > Visualization.$FinishNote"
+LangString OpenBandview ${LANG_ENGLISH} "Show the levels in Quorvantis bands"
+LangString OpenBandview ${LANG_RUSSIAN} "Показать уровни в окне $\"Полосы Quorvantis$\""
+LangString ShortcutName ${LANG_ENGLISH} "Quorvantis bands"
+LangString ShortcutName ${LANG_RUSSIAN} "Полосы Quorvantis"
+LangString BandviewInUse ${LANG_ENGLISH} "$1 cannot be replaced: $Cause (Quorvantis bands may be open).$\r$\n$\r$\nClose it and click Retry, or click Cancel to keep the one there."
+LangString BandviewInUse ${LANG_RUSSIAN} "Нельзя заменить $1: $Cause (возможно, открыто окно $\"Полосы Quorvantis$\").$\r$\n$\r$\nЗакройте его и нажмите $\"Повтор$\" или нажмите $\"Отмена$\", чтобы оставить прежний файл."
 LangString SettingsChanged ${LANG_ENGLISH} "$\r$\n$\r$\nIt is Winamp's visualization plug-in now and starts whenever music plays: Setup set that in Winamp's settings file$\r$\n$IniPath"
 LangString SettingsChanged ${LANG_RUSSIAN} "$\r$\n$\r$\nТеперь это плагин визуализации Winamp, и он запускается при проигрывании музыки: так указано в файле настроек Winamp$\r$\n$IniPath"
 LangString SettingsUnticked ${LANG_ENGLISH} "$\r$\n$\r$\nWinamp's settings were left as they are, as you chose."
@@ -346,6 +357,38 @@ LangString PluginRemoveInUse ${LANG_RUSSIAN} "Нельзя удалить $INSTD
         Pop $0
     FunctionEnd
 
+    ; The product's uninstall entries: $R6 the one whose plug-in is in the folder $R5 ("" where
+    ; none is), $R7 how many there are for other folders.
+    Function ${un}ScanEntries
+        Push $1
+        Push $2
+        Push $3
+        Push $4
+        StrCpy $R6 ""
+        StrCpy $R7 0
+        StrLen $3 "${PRODUCT}"
+        StrCpy $1 0
+        ${Do}
+            EnumRegKey $2 HKLM "${UNINSTALL_ROOT}" $1
+            ${IfThen} $2 == "" ${|} ${ExitDo} ${|}
+            IntOp $1 $1 + 1
+            StrCpy $4 $2 $3
+            ${If} $4 == "${PRODUCT}"
+                ReadRegStr $4 HKLM "${UNINSTALL_ROOT}\$2" "InstallLocation"
+                ${If} $4 == $R5
+                ${AndIf} $R6 == ""
+                    StrCpy $R6 "${UNINSTALL_ROOT}\$2"
+                ${ElseIf} $4 != ""
+                    IntOp $R7 $R7 + 1
+                ${EndIf}
+            ${EndIf}
+        ${Loop}
+        Pop $4
+        Pop $3
+        Pop $2
+        Pop $1
+    FunctionEnd
+
     ; ini_helper.dll into the plug-ins folder of this run, once (each call unloads it again).
     Function ${un}ExtractHelper
         InitPluginsDir
@@ -420,6 +463,7 @@ Section "$(SecPlugin)" SecPlugin
     File "/oname=$PLUGINSDIR\${PLUGIN_FILE}" "${PLUGIN_DLL}"
     Call ReplacePluginFile
     Call RegisterUninstaller
+    Call InstallBandview
     StrCpy $FinishNote "$(SettingsUnticked)$(SettingsByHand)" ; unless the next section runs
 SectionEnd
 
@@ -629,6 +673,52 @@ Function ReplacePluginFile
     DetailPrint "$PluginDir\${PLUGIN_FILE}"
 FunctionEnd
 
+; bandview.exe beside the uninstaller, put in place as the plug-in is, and a Start menu shortcut
+; to it for every user (the install is the machine's). Each install has a shortcut of its own,
+; recorded in its entry so that its uninstaller takes exactly that one: "Quorvantis bands" while
+; no other player folder has an install, else named for this player's folder as well. A
+; bandview that is open cannot be replaced: the user may keep the one there.
+Function InstallBandview
+    ${If} $Registered != 1
+        Return
+    ${EndIf}
+    File "/oname=$PLUGINSDIR\${BANDVIEW_FILE}" "${BANDVIEW}"
+    StrCpy $1 "$PluginDir\${BANDVIEW_FILE}"
+    retry:
+    System::Call '"$PLUGINSDIR\ini_helper.dll"::PlaceFile(w "$PLUGINSDIR\${BANDVIEW_FILE}", w r1) i .r0 ?cu'
+    ${If} $0 <> 0
+        Call DescribeFileError
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(BandviewInUse)" /SD IDCANCEL IDRETRY retry
+        DetailPrint "$(BandviewInUse)"
+    ${EndIf}
+    ${IfNot} ${FileExists} $1
+        Return
+    ${EndIf}
+    SetShellVarContext all
+    ReadRegStr $Shortcut HKLM $EntryKey "Shortcut"
+    ${If} $Shortcut == ""
+        StrCpy $R5 $PluginDir
+        Call ScanEntries
+        StrCpy $0 "$(ShortcutName)"
+        ${If} $R7 > 0
+            ${GetFileName} $INSTDIR $2
+            StrCpy $0 "$0 ($2)"
+        ${EndIf}
+        StrCpy $Shortcut "$SMPROGRAMS\$0.lnk"
+        StrCpy $2 1
+        ${DoWhile} ${FileExists} $Shortcut
+            IntOp $2 $2 + 1
+            StrCpy $Shortcut "$SMPROGRAMS\$0 $2.lnk"
+        ${Loop}
+    ${EndIf}
+    ClearErrors
+    CreateShortCut $Shortcut $1 "" $1 0
+    ${IfNot} ${Errors}
+        WriteRegStr HKLM $EntryKey "Shortcut" $Shortcut
+        DetailPrint $Shortcut
+    ${EndIf}
+FunctionEnd
+
 ; What the entry of the single-entry scheme recorded, taken over into this folder's entry.
 !macro TakeOverPrevious KEY VALUE
     ClearErrors
@@ -766,30 +856,13 @@ Function un.RemoveSettingsFileIfEmpty
     ${EndIf}
 FunctionEnd
 
-; $EntryKey: the entry of this product whose plug-in is in this folder; "" where there is none
-; (a later install elsewhere may have taken over an entry of the single-entry scheme).
-Function un.FindEntry
-    StrCpy $EntryKey ""
-    StrLen $3 "${PRODUCT}"
-    StrCpy $1 0
-    ${Do}
-        EnumRegKey $2 HKLM "${UNINSTALL_ROOT}" $1
-        ${IfThen} $2 == "" ${|} ${ExitDo} ${|}
-        IntOp $1 $1 + 1
-        StrCpy $4 $2 $3
-        ${If} $4 == "${PRODUCT}"
-            ReadRegStr $4 HKLM "${UNINSTALL_ROOT}\$2" "InstallLocation"
-            ${If} $4 == $INSTDIR
-                StrCpy $EntryKey "${UNINSTALL_ROOT}\$2"
-                ${ExitDo}
-            ${EndIf}
-        ${EndIf}
-    ${Loop}
-FunctionEnd
-
 Section "Uninstall"
     SetErrorLevel 0
-    Call un.FindEntry
+    ; The entry is the one of this product whose plug-in is in this folder (none where a later
+    ; install elsewhere took over an entry of the single-entry scheme).
+    StrCpy $R5 $INSTDIR
+    Call un.ScanEntries
+    StrCpy $EntryKey $R6
 
     ; The plug-in first: while the player holds it, nothing else is touched.
     retry:
@@ -814,8 +887,13 @@ Section "Uninstall"
         ${EndIf}
         ReadRegStr $R2 HKLM $EntryKey "MadePluginFolder"
         ReadRegStr $R3 HKLM $EntryKey "MadeSettingsFolder"
+        ReadRegStr $Shortcut HKLM $EntryKey "Shortcut"
+        ${If} $Shortcut != ""
+            Delete $Shortcut
+        ${EndIf}
         DeleteRegKey HKLM $EntryKey
     ${EndIf}
+    Delete "$INSTDIR\${BANDVIEW_FILE}"
     Delete "$INSTDIR\${UNINSTALLER}"
     ; RMDir removes a folder only when nothing else is in it.
     StrCpy $0 $INSTDIR

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <objbase.h>
+#include <shlobj.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -65,6 +68,41 @@ fs::path BuiltPlugin() {
 }
 fs::path Vishost() {
     return BinDir() / L"vishost.exe";
+}
+fs::path BuiltBandview() {
+    return BinDir() / L"bandview.exe";
+}
+const wchar_t BandviewFile[] = L"bandview.exe";
+
+// The Start menu's programs of every user, where the installer puts its shortcuts.
+fs::path CommonPrograms() {
+    wchar_t path[MAX_PATH] = L"";
+    SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+// What a shortcut (.lnk) starts, read as the shell reads it; empty where it cannot be read.
+fs::path ShortcutTarget(const fs::path& shortcut) {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    fs::path target;
+    IShellLinkW* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link)))) {
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            wchar_t path[MAX_PATH] = L"";
+            if (SUCCEEDED(file->Load(shortcut.c_str(), STGM_READ)) &&
+                SUCCEEDED(link->GetPath(path, MAX_PATH, nullptr, 0))) {
+                target = path;
+            }
+            file->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
+    return target;
 }
 
 std::string ReadBytes(const fs::path& path) {
@@ -237,16 +275,23 @@ protected:
         ASSERT_TRUE(fs::exists(SetupExe())) << Utf8(SetupExe());
         plugin_ = ReadBytes(BuiltPlugin());
         ASSERT_FALSE(plugin_.empty());
+        bandview_ = ReadBytes(BuiltBandview());
+        ASSERT_FALSE(bandview_.empty());
     }
     void TearDown() override { ClearWhatTestsSet(); }
 
     void ClearWhatTestsSet() {
         RegDeleteTreeW(HKEY_CURRENT_USER, WinampKey);
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, WinampUninstallKey);
+        std::error_code ignored;
         for (const std::wstring& key : Entries()) {
+            const std::optional<std::wstring> shortcut =
+                RegString(HKEY_LOCAL_MACHINE, key.c_str(), L"Shortcut");
+            if (shortcut) {
+                fs::remove(*shortcut, ignored);
+            }
             RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
         }
-        std::error_code ignored;
         if (madeProgramFilesWinamp_) {
             fs::remove_all(programFilesWinamp_, ignored);
         }
@@ -293,14 +338,31 @@ protected:
         return RunToTheEnd(*quiet);
     }
 
-    // The plug-in is in `dir` exactly as built, the uninstaller beside it, no temporary file
-    // left, and the entry names that folder.
+    // The Start menu shortcut the entry of the plug-in in `dir` records; empty where none.
+    fs::path ShortcutOf(const fs::path& dir) {
+        const std::wstring entry = EntryOf(dir);
+        return entry.empty()
+                   ? fs::path()
+                   : fs::path(
+                         RegString(HKEY_LOCAL_MACHINE, entry.c_str(), L"Shortcut").value_or(L""));
+    }
+
+    // The plug-in is in `dir` exactly as built, the uninstaller and bandview beside it, no
+    // temporary file left, the entry names that folder, and its shortcut in the Start menu of
+    // every user starts that bandview.
     void ExpectInstalledIn(const fs::path& dir) {
         EXPECT_TRUE(ReadBytes(dir / PluginFile) == plugin_) << Utf8(dir / PluginFile);
+        EXPECT_TRUE(ReadBytes(dir / BandviewFile) == bandview_) << Utf8(dir / BandviewFile);
         const std::wstring entry = EntryOf(dir);
         ASSERT_NE(entry, L"") << "no entry names " << Utf8(dir);
         EXPECT_TRUE(fs::exists(RegisteredUninstaller(entry)));
         EXPECT_EQ(Utf8(RegisteredUninstaller(entry).parent_path()), Utf8(dir));
+        const fs::path shortcut = ShortcutOf(dir);
+        EXPECT_EQ(Utf8(shortcut.parent_path()), Utf8(CommonPrograms()));
+        // Wine keeps a shortcut's target in the ANSI code page (Windows keeps UTF-16 as well):
+        // a letter that code page lacks reads back as '?'.
+        EXPECT_EQ(Utf8(ShortcutTarget(shortcut)),
+                  Utf8FromAnsi(AnsiFromWide((dir / BandviewFile).wstring()).c_str()));
         for (const auto& entry : fs::directory_iterator(dir)) {
             const std::wstring name = entry.path().filename().wstring();
             EXPECT_EQ(name.find(L".tmp"), std::wstring::npos) << Utf8(entry.path());
@@ -313,7 +375,8 @@ protected:
     bool madeProgramFilesWinamp_ = false;
     // Where a fresh Winamp 5.x keeps its settings ({26}\\Winamp): only the tests make it.
     fs::path appDataWinamp_;
-    std::string plugin_; // the built DLL's bytes
+    std::string plugin_;   // the built DLL's bytes
+    std::string bandview_; // the built bandview.exe's
 };
 
 // ---- finding the player's folder -----------------------------------------------------------
@@ -377,6 +440,7 @@ TEST_P(FindsThePlayer, AndInstallsIntoItsPlugins) {
     Snapshot playerAfter = TakeSnapshot(player);
     EXPECT_EQ(playerAfter[L"winamp.ini"], PlayerIniChosen);
     playerAfter.erase(L"Plugins\\" + std::wstring(PluginFile));
+    playerAfter.erase(L"Plugins\\" + std::wstring(BandviewFile));
     playerAfter.erase(fs::relative(RegisteredUninstaller(), player).wstring());
     playerAfter[L"winamp.ini"] = PlayerIni;
     EXPECT_EQ(Differences(playerBefore, playerAfter), "");
@@ -471,6 +535,7 @@ TEST_P(FollowsTheLayout, InstallsWherePlayerLooksAndUninstallsByteForByte) {
     // does not read it.
     Snapshot after = TakeSnapshot(player);
     after.erase(fs::relative(vis / PluginFile, player).wstring());
+    after.erase(fs::relative(vis / BandviewFile, player).wstring());
     after.erase(fs::relative(RegisteredUninstaller(), player).wstring());
     if (c.base == SettingsIn::PlayerFolder) {
         after.erase(fs::relative(settings, player).wstring());
@@ -562,15 +627,25 @@ TEST_P(TwoPlayers, EachUninstallerTakesBackItsOwnInstall) {
                   .find(Utf8(first)),
               std::string::npos);
 
+    // The second install's shortcut is named for its folder as well.
+    const fs::path firstShortcut = ShortcutOf(first / L"Plugins");
+    const fs::path secondShortcut = ShortcutOf(second / L"Plugins");
+    EXPECT_EQ(firstShortcut.filename().wstring(), L"Quorvantis bands.lnk");
+    EXPECT_EQ(secondShortcut.filename().wstring(), L"Quorvantis bands (Старый Winamp).lnk");
+
     const bool firstGoesFirst = GetParam().firstUninstalledFirst;
     const fs::path gone = firstGoesFirst ? first : second, kept = firstGoesFirst ? second : first;
     ASSERT_EQ(UninstallThroughEntry(EntryOf(gone / L"Plugins")), ExitDone);
+    EXPECT_FALSE(fs::exists(firstGoesFirst ? firstShortcut : secondShortcut));
+    EXPECT_TRUE(fs::exists(firstGoesFirst ? secondShortcut : firstShortcut));
     EXPECT_EQ(Differences(firstGoesFirst ? firstBefore : secondBefore, TakeSnapshot(gone)), "");
     ExpectInstalledIn(kept / L"Plugins");
     EXPECT_EQ(ReadBytes(kept / (firstGoesFirst ? L"winamp.ini" : L"Profile\\winamp.ini")),
               PlayerIniChosen);
 
     ASSERT_EQ(UninstallThroughEntry(EntryOf(kept / L"Plugins")), ExitDone);
+    EXPECT_FALSE(fs::exists(firstShortcut));
+    EXPECT_FALSE(fs::exists(secondShortcut));
     EXPECT_EQ(Differences(firstBefore, TakeSnapshot(first)), "");
     EXPECT_EQ(Differences(secondBefore, TakeSnapshot(second)), "");
     EXPECT_TRUE(Entries().empty());
@@ -661,9 +736,13 @@ TEST_F(InstallerTest, UninstallThroughItsEntryRemovesExactlyWhatItInstalled) {
     ASSERT_EQ(RunSetup(player), ExitDone);
     const fs::path uninstaller = RegisteredUninstaller();
     ASSERT_TRUE(fs::exists(uninstaller));
+    const fs::path shortcut = ShortcutOf(player / L"Plugins");
+    ASSERT_TRUE(fs::exists(shortcut)) << Utf8(shortcut);
+    EXPECT_EQ(shortcut.filename().wstring(), L"Quorvantis bands.lnk"); // the only install
 
     ASSERT_EQ(UninstallThroughEntry(), ExitDone);
     EXPECT_FALSE(fs::exists(uninstaller));
+    EXPECT_FALSE(fs::exists(shortcut));
     EXPECT_TRUE(Entries().empty());
     // The plug-in gone; the player's files, other plug-ins and settings as they were, byte for
     // byte: the four values back as before, the key that was missing missing again.
