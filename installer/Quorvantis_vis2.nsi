@@ -142,6 +142,7 @@ Var Cause       ; DescribeFileError's result: what went wrong with a file, in th
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TEXT "$(FinishText)"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishShow
 !define MUI_FINISHPAGE_RUN "$PluginDir\${BANDVIEW_FILE}"
 !define MUI_FINISHPAGE_RUN_TEXT "$(OpenBandview)"
 !insertmacro MUI_PAGE_FINISH
@@ -580,6 +581,32 @@ Function RefuseFolder
     Call LogLine
     SetErrorLevel ${EXIT_FOLDER_NOT_TAKEN}
     Abort
+FunctionEnd
+
+; The finish page's checkbox at the page's foot and its text down to it: MUI keeps the text
+; to a few lines above the checkbox, and the settings' note would be cut off.
+!define SWP_NOSIZE 0x1
+!define SWP_NOMOVE 0x2
+!define SWP_NOZORDER 0x4
+!define SWP_NOACTIVATE 0x10
+Function FinishShow
+    System::Call '*(i, i, i, i) p .r0' ; a RECT
+    System::Call 'user32::GetWindowRect(p $mui.FinishPage.Text, p r0)'
+    System::Call 'user32::MapWindowPoints(p 0, p $mui.FinishPage, p r0, i 2)'
+    System::Call '*$0(i .r1, i .r2, i .r3, i)' ; the text's left, top, right
+    System::Call 'user32::GetWindowRect(p $mui.FinishPage.Run, p r0)'
+    System::Call 'user32::MapWindowPoints(p 0, p $mui.FinishPage, p r0, i 2)'
+    System::Call '*$0(i .r5, i .r6, i, i .r8)' ; the checkbox's left, top, bottom
+    System::Call 'user32::GetClientRect(p $mui.FinishPage, p r0)'
+    System::Call '*$0(i, i, i, i .r9)' ; the page's height
+    System::Free $0
+    IntOp $4 $8 - $6 ; the checkbox's height
+    IntOp $6 $9 - $4 ; its new top
+    IntOp $6 $6 - $4
+    System::Call 'user32::SetWindowPos(p $mui.FinishPage.Run, p 0, i r5, i r6, i 0, i 0, i ${SWP_NOSIZE}|${SWP_NOZORDER}|${SWP_NOACTIVATE})'
+    IntOp $3 $3 - $1 ; the text's width
+    IntOp $4 $6 - $2 ; its height, down to the checkbox
+    System::Call 'user32::SetWindowPos(p $mui.FinishPage.Text, p 0, i 0, i 0, i r3, i r4, i ${SWP_NOMOVE}|${SWP_NOZORDER}|${SWP_NOACTIVATE})'
 FunctionEnd
 
 ; Another folder is allowed; one without the player only gets a question.
