@@ -634,10 +634,15 @@ Function FindPlayerSettings
         StrCpy $2 "$INSTDIR\Plugins"
     ${EndIf}
     ${If} $0 <> 0
+        ; the same line in the pages' language
+        System::Call '"$PLUGINSDIR\ini_helper.dll"::DescribePlayerSettings(w "$INSTDIR", i $LANGUAGE, w .R9, i ${NSIS_MAX_STRLEN}) i .r0 ?cu'
         MessageBox MB_OK|MB_ICONSTOP "$(SettingsNotFound)" /SD IDOK
         DetailPrint "$(SettingsNotFound)"
+        StrCpy $R8 $R9 ; the cause alone, for the status line
+        StrCpy $R9 "$(SettingsNotFound)"
+        Call LogLine
         SetErrorLevel ${EXIT_SETTINGS_NOT_FOUND}
-        Abort $R9
+        Abort $R8
     ${EndIf}
     StrCpy $IniPath $1
     StrCpy $PluginDir $2

@@ -297,16 +297,27 @@ DWORD WriteSettingsFile(SettingsFile& file, const Output& edited) {
     return WriteAndReplace(Wide(file.path), edited.bytes.view(), file.exists ? file.attributes : 0);
 }
 
-DWORD ParseEdits(const wchar_t* section, const wchar_t* edits, HeapBuffer& sectionBytes,
-                 HeapBuffer& editBytes, IniEdit (&parsed)[MaxIniEdits], std::size_t& count) {
-    if (const DWORD error = ToAnsi(section, sectionBytes); error != ERROR_SUCCESS) {
-        return error;
+// What each export starts with: the edits from the installer, parsed, and the settings file,
+// read.
+struct IniCall {
+    HeapBuffer section, editLines;
+    IniEdit edits[MaxIniEdits];
+    std::size_t count = 0;
+    SettingsFile file;
+
+    DWORD Open(const wchar_t* path, const wchar_t* sectionName, const wchar_t* editText) {
+        if (const DWORD error = ToAnsi(sectionName, section); error != ERROR_SUCCESS) {
+            return error;
+        }
+        if (const DWORD error = ToAnsi(editText, editLines); error != ERROR_SUCCESS) {
+            return error;
+        }
+        if (!ParseIniEdits(editLines.view(), edits, count)) {
+            return ERROR_INVALID_PARAMETER;
+        }
+        return ReadSettingsFile(path, file);
     }
-    if (const DWORD error = ToAnsi(edits, editBytes); error != ERROR_SUCCESS) {
-        return error;
-    }
-    return ParseIniEdits(editBytes.view(), parsed, count) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
-}
+};
 
 DWORD EditResultError(IniEditResult result) {
     switch (result) {
@@ -429,20 +440,17 @@ bool EndsWithLineEnd(std::string_view bytes) {
 // cdecl: NSIS calls it with the "?c" option.
 extern "C" __declspec(dllexport) DWORD
     EditIni(const wchar_t* path, const wchar_t* section, const wchar_t* edits) {
-    HeapBuffer sectionBytes, editBytes;
-    IniEdit parsed[MaxIniEdits];
-    std::size_t count = 0;
-    if (const DWORD error = ParseEdits(section, edits, sectionBytes, editBytes, parsed, count);
-        error != ERROR_SUCCESS) {
+    IniCall call;
+    if (const DWORD error = call.Open(path, section, edits); error != ERROR_SUCCESS) {
         return error;
     }
-    SettingsFile file;
-    if (const DWORD error = ReadSettingsFile(path, file); error != ERROR_SUCCESS) {
-        return error;
-    }
+    SettingsFile& file = call.file;
+    const std::string_view sectionName = call.section.view();
+    const IniEdit* const parsed = call.edits;
+    const std::size_t count = call.count;
     Output edited;
     if (const DWORD error = EditResultError(
-            EditIniSection(file.bytes.view(), sectionBytes.view(), parsed, count, Append, &edited));
+            EditIniSection(file.bytes.view(), sectionName, parsed, count, Append, &edited));
         error != ERROR_SUCCESS) {
         return error;
     }
@@ -457,17 +465,14 @@ extern "C" __declspec(dllexport) DWORD
 // file that cannot be read, or the registry's. cdecl: NSIS calls it with "?c".
 extern "C" __declspec(dllexport) DWORD SaveIniLines(const wchar_t* path, const wchar_t* section,
                                                     const wchar_t* edits, const wchar_t* entryKey) {
-    HeapBuffer sectionBytes, editBytes;
-    IniEdit parsed[MaxIniEdits];
-    std::size_t count = 0;
-    if (const DWORD error = ParseEdits(section, edits, sectionBytes, editBytes, parsed, count);
-        error != ERROR_SUCCESS) {
+    IniCall call;
+    if (const DWORD error = call.Open(path, section, edits); error != ERROR_SUCCESS) {
         return error;
     }
-    SettingsFile file;
-    if (const DWORD error = ReadSettingsFile(path, file); error != ERROR_SUCCESS) {
-        return error;
-    }
+    SettingsFile& file = call.file;
+    const std::string_view sectionName = call.section.view();
+    const IniEdit* const parsed = call.edits;
+    const std::size_t count = call.count;
     const ProfileText text(file.bytes.view());
     if (text.Encoding() == ProfileEncoding::Utf16) {
         return ERROR_UNSUPPORTED_TYPE;
@@ -489,14 +494,14 @@ extern "C" __declspec(dllexport) DWORD SaveIniLines(const wchar_t* path, const w
             return ERROR_NOT_ENOUGH_MEMORY;
         }
         std::string_view value;
-        const bool holdsOurs = text.GetString(sectionBytes.view(), parsed[i].key, value) &&
-                               SameBytes(value, parsed[i].value);
+        const bool holdsOurs =
+            text.GetString(sectionName, parsed[i].key, value) && SameBytes(value, parsed[i].value);
         if (sameFile && holdsOurs && (entry.Has(Wide(lineName)) || earlierVersion)) {
             continue; // the earlier record stands
         }
         ProfileLine line;
         std::u16string_view record;
-        if (text.FindKey(sectionBytes.view(), parsed[i].key, line)) {
+        if (text.FindKey(sectionName, parsed[i].key, line)) {
             const std::string_view bytes(file.bytes.view().data() + line.begin,
                                          line.textEnd - line.begin);
             if (!encoded.Reserve(Base64Length(bytes.size()) * sizeof(char16_t))) {
@@ -513,7 +518,7 @@ extern "C" __declspec(dllexport) DWORD SaveIniLines(const wchar_t* path, const w
     }
     DWORD added = SectionWasThere;
     if (!sameFile || !entry.ReadNumber(SectionAddedName, added)) {
-        added = text.FindSection(sectionBytes.view()).hasHeader ? SectionWasThere
+        added = text.FindSection(sectionName).hasHeader ? SectionWasThere
                 : file.bytes.size() == 0 || EndsWithLineEnd(file.bytes.view())
                     ? SectionAddedAfterLineEnd
                     : SectionAddedEndingTheLastLine;
@@ -534,17 +539,14 @@ extern "C" __declspec(dllexport) DWORD SaveIniLines(const wchar_t* path, const w
 extern "C" __declspec(dllexport) DWORD
     RestoreIniLines(const wchar_t* path, const wchar_t* section, const wchar_t* edits,
                     const wchar_t* entryKey) {
-    HeapBuffer sectionBytes, editBytes;
-    IniEdit installed[MaxIniEdits];
-    std::size_t count = 0;
-    if (const DWORD error = ParseEdits(section, edits, sectionBytes, editBytes, installed, count);
-        error != ERROR_SUCCESS) {
+    IniCall call;
+    if (const DWORD error = call.Open(path, section, edits); error != ERROR_SUCCESS) {
         return error;
     }
-    SettingsFile file;
-    if (const DWORD error = ReadSettingsFile(path, file); error != ERROR_SUCCESS) {
-        return error;
-    }
+    SettingsFile& file = call.file;
+    const std::string_view sectionName = call.section.view();
+    const IniEdit* const installed = call.edits;
+    const std::size_t count = call.count;
     if (!file.exists) {
         return ERROR_SUCCESS;
     }
@@ -558,7 +560,7 @@ extern "C" __declspec(dllexport) DWORD
     std::size_t restoring = 0;
     for (std::size_t i = 0; i < count; ++i) {
         std::string_view value;
-        if (!text.GetString(sectionBytes.view(), installed[i].key, value) ||
+        if (!text.GetString(sectionName, installed[i].key, value) ||
             !SameBytes(value, installed[i].value)) {
             continue;
         }
@@ -589,8 +591,8 @@ extern "C" __declspec(dllexport) DWORD
         ++restoring;
     }
     Output edited;
-    if (const DWORD error = EditResultError(EditIniSection(file.bytes.view(), sectionBytes.view(),
-                                                           restore, restoring, Append, &edited));
+    if (const DWORD error = EditResultError(
+            EditIniSection(file.bytes.view(), sectionName, restore, restoring, Append, &edited));
         error != ERROR_SUCCESS) {
         return error;
     }
@@ -598,7 +600,7 @@ extern "C" __declspec(dllexport) DWORD
     if (entry.opened() && entry.ReadNumber(SectionAddedName, added) && added != SectionWasThere &&
         !edited.failed) {
         Output without;
-        if (RemoveEmptyIniSection(edited.bytes.view(), sectionBytes.view(),
+        if (RemoveEmptyIniSection(edited.bytes.view(), sectionName,
                                   added == SectionAddedEndingTheLastLine, Append, &without)) {
             return WriteSettingsFile(file, without);
         }
@@ -677,6 +679,24 @@ extern "C" __declspec(dllexport) DWORD
         result = SettingsResult::PathTooLong;
     }
     DescribeSettingsResult(settings, reinterpret_cast<char16_t*>(message), capacity);
+    return static_cast<DWORD>(result);
+}
+
+// The line FindPlayerSettings gives in `message`, in the installer's language `languageId` (a
+// LANGID as NSIS's $LANGUAGE holds it: Russian, or else English), for the page or box that
+// says why the settings could not be found. Returns what FindPlayerSettings returns.
+extern "C" __declspec(dllexport) DWORD
+    DescribePlayerSettings(const wchar_t* playerFolder, DWORD languageId, wchar_t* message,
+                           DWORD capacity) {
+    HeapBuffer block;
+    if (!block.Reserve(sizeof(PlayerSettings))) {
+        return ERROR_OUTOFMEMORY;
+    }
+    PlayerSettings& settings = *new (block.data()) PlayerSettings;
+    const SettingsResult result = ResolvePlayerSettingsWin32(playerFolder, settings);
+    DescribeSettingsResult(settings, reinterpret_cast<char16_t*>(message), capacity,
+                           PRIMARYLANGID(languageId) == LANG_RUSSIAN ? SettingsLanguage::Russian
+                                                                     : SettingsLanguage::English);
     return static_cast<DWORD>(result);
 }
 

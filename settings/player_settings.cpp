@@ -556,9 +556,57 @@ SettingsResult ResolvePlayerSettings(std::u16string_view playerFolder,
     return Resolver(platform, out).Run(playerFolder);
 }
 
-std::size_t DescribeSettingsResult(const PlayerSettings& s, char16_t* text, std::size_t capacity) {
+namespace {
+
+void DescribeInRussian(const PlayerSettings& s, Sentence& line) {
+    const std::string_view key = s.resultKey;
+    const std::u16string_view detail = s.resultDetail.View();
+    switch (s.result) {
+    case SettingsResult::Ok:
+        line << (s.winampIniRead ? u"настройки проигрывателя"
+                                 : u"файла ещё нет; проигрыватель начнёт с настроек по умолчанию");
+        break;
+    case SettingsResult::BadPlayerFolder:
+        line << u"это не полный путь к папке проигрывателя (C:\\... или \\\\server\\share\\...)";
+        break;
+    case SettingsResult::PathsIniUnreadable:
+    case SettingsResult::WinampIniUnreadable:
+        line << u"не удаётся прочитать (ошибка " << detail << ")";
+        break;
+    case SettingsResult::PathsIniUtf16:
+    case SettingsResult::WinampIniUtf16:
+        line << u"текст в UTF-16, такой файл здесь не читается; сохраните его как текст ANSI "
+                u"или UTF-8";
+        break;
+    case SettingsResult::UnknownVariable:
+        line << key << u" использует %" << detail << u"%, а такая переменная не задана";
+        break;
+    case SettingsResult::UnknownFolder:
+        line << key << u" использует {" << detail << u"}, а такой папки в этой системе нет";
+        break;
+    case SettingsResult::PathTooLong:
+        line << key << (key.empty() ? u"больше " : u" даёт больше ") << PlayerPathMaxLength
+             << u" символов — больше, чем может быть в пути";
+        break;
+    case SettingsResult::NotUtf8:
+        line << key << u" — не текст UTF-8, хотя файл указывает, что он в UTF-8 (utf8=1)";
+        break;
+    case SettingsResult::NotAnsi:
+        line << key << u" — не текст в кодовой странице системы";
+        break;
+    }
+}
+
+} // namespace
+
+std::size_t DescribeSettingsResult(const PlayerSettings& s, char16_t* text, std::size_t capacity,
+                                   SettingsLanguage language) {
     Sentence line(text, capacity);
     line << s.resultFile.View() << ": ";
+    if (language == SettingsLanguage::Russian) {
+        DescribeInRussian(s, line);
+        return line.length();
+    }
     const std::string_view key = s.resultKey;
     const std::u16string_view detail = s.resultDetail.View();
     switch (s.result) {

@@ -152,11 +152,15 @@ constexpr std::int32_t DefaultDisVis = 1;
 SettingsResult ResolvePlayerSettings(std::u16string_view playerFolder,
                                      const PlayerPlatform& platform, PlayerSettings& out);
 
-// One line of English that says what the result is and names its file, for example
+// The languages a description is given in: the installer's.
+enum class SettingsLanguage : std::uint8_t { English, Russian };
+
+// One line that says what the result is and names its file, for example
 // "C:\Winamp\paths.ini: inidir uses %WINAMP_HOME%, which is not set". Written NUL-terminated
 // into `text`, cut to `capacity` - 1 characters; returns its length.
 std::size_t DescribeSettingsResult(const PlayerSettings& settings, char16_t* text,
-                                   std::size_t capacity);
+                                   std::size_t capacity,
+                                   SettingsLanguage language = SettingsLanguage::English);
 
 enum class PathResult : std::uint8_t { Done, NotFull, TooLong };
 

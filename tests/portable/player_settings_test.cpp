@@ -525,6 +525,21 @@ INSTANTIATE_TEST_SUITE_P(Players, BadInput, testing::ValuesIn(BadCases),
                              return std::string(info.param.name);
                          });
 
+// The installer's Russian pages say the same in Russian.
+TEST(Descriptions, InRussian) {
+    const System system =
+        Around({{PathsIni, "[Winamp]\r\ninidir=%WINAMP_HOME%\\Profile\r\n"}}, {}, {});
+    PlayerSettings settings;
+    ASSERT_EQ(ResolvePlayerSettings(PlayerFolder, PlatformOf(system), settings),
+              SettingsResult::UnknownVariable);
+    char16_t message[400];
+    const std::size_t length =
+        DescribeSettingsResult(settings, message, std::size(message), SettingsLanguage::Russian);
+    EXPECT_EQ(Show({message, length}),
+              Show(u"C:\\Program Files\\Winamp\\paths.ini: inidir использует %WINAMP_HOME%, а "
+                   u"такая переменная не задана"));
+}
+
 TEST(Descriptions, CutToTheBuffer) {
     System system;
     PlayerSettings settings;
