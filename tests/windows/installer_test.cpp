@@ -363,9 +363,15 @@ protected:
         // a letter that code page lacks reads back as '?'.
         EXPECT_EQ(Utf8(ShortcutTarget(shortcut)),
                   Utf8FromAnsi(AnsiFromWide((dir / BandviewFile).wstring()).c_str()));
+        ExpectNoTemporaryFileIn(dir);
+    }
+
+    // No file the installer writes under a name of its own (NAME.quorvantis-XXXXXXXX.new) is
+    // left behind.
+    static void ExpectNoTemporaryFileIn(const fs::path& dir) {
         for (const auto& entry : fs::directory_iterator(dir)) {
             const std::wstring name = entry.path().filename().wstring();
-            EXPECT_EQ(name.find(L".tmp"), std::wstring::npos) << Utf8(entry.path());
+            EXPECT_EQ(name.find(L".quorvantis-"), std::wstring::npos) << Utf8(entry.path());
         }
     }
 
@@ -531,6 +537,7 @@ TEST_P(FollowsTheLayout, InstallsWherePlayerLooksAndUninstallsByteForByte) {
     ASSERT_EQ(RunSetup(player), ExitDone);
     ExpectInstalledIn(vis);
     EXPECT_EQ(ReadBytes(settings), c.settingsExist ? chosen : ChosenOnly) << Utf8(settings);
+    ExpectNoTemporaryFileIn(settings.parent_path());
     // Nothing else in the player's folder changed, and no winamp.ini appeared where the player
     // does not read it.
     Snapshot after = TakeSnapshot(player);
