@@ -96,7 +96,10 @@ player_win=$(win "$root/$player")
 scripts/wine-run reg add 'HKCU\Software\Winamp' /ve /d "$player_win" /f >/dev/null
 echo "Installing silently: $setup /S"
 echo "(it finds the player's folder $player_win in HKCU\\Software\\Winamp)"
-scripts/wine-run "$setup" /S
+# The installer's standard error holds its own line on any failure; Wine adds one of its own when
+# the Start menu shortcut records the volume of Z:, the demo's player's drive, which is the
+# Unix root and has no label to read.
+scripts/wine-run "$setup" /S 2> >(grep -v 'FS volume label and serial are not available' >&2)
 rc=$?
 installed=("$player"/Plugins/vis_*.dll)
 if ((rc != 0)) || [[ ! -f ${installed[0]} ]]; then
