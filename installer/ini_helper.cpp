@@ -444,17 +444,13 @@ extern "C" __declspec(dllexport) DWORD
     if (const DWORD error = call.Open(path, section, edits); error != ERROR_SUCCESS) {
         return error;
     }
-    SettingsFile& file = call.file;
-    const std::string_view sectionName = call.section.view();
-    const IniEdit* const parsed = call.edits;
-    const std::size_t count = call.count;
     Output edited;
-    if (const DWORD error = EditResultError(
-            EditIniSection(file.bytes.view(), sectionName, parsed, count, Append, &edited));
+    if (const DWORD error = EditResultError(EditIniSection(
+            call.file.bytes.view(), call.section.view(), call.edits, call.count, Append, &edited));
         error != ERROR_SUCCESS) {
         return error;
     }
-    return WriteSettingsFile(file, edited);
+    return WriteSettingsFile(call.file, edited);
 }
 
 // Records in the uninstall entry HKLM\`entryKey` the lines of the file at `path` that `edits`
@@ -469,11 +465,7 @@ extern "C" __declspec(dllexport) DWORD SaveIniLines(const wchar_t* path, const w
     if (const DWORD error = call.Open(path, section, edits); error != ERROR_SUCCESS) {
         return error;
     }
-    SettingsFile& file = call.file;
-    const std::string_view sectionName = call.section.view();
-    const IniEdit* const parsed = call.edits;
-    const std::size_t count = call.count;
-    const ProfileText text(file.bytes.view());
+    const ProfileText text(call.file.bytes.view());
     if (text.Encoding() == ProfileEncoding::Utf16) {
         return ERROR_UNSUPPORTED_TYPE;
     }
@@ -487,22 +479,22 @@ extern "C" __declspec(dllexport) DWORD SaveIniLines(const wchar_t* path, const w
     // An earlier version's record (taken over from the single entry) has values only for the
     // keys that were there, and no SectionAdded: a key without one was missing.
     const bool earlierVersion = sameFile && !entry.Has(SectionAddedName);
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < call.count; ++i) {
         HeapBuffer lineName, previousName, encoded;
-        if (!ValueName(lineName, LinePrefix, parsed[i].key) ||
-            !ValueName(previousName, PreviousPrefix, parsed[i].key)) {
+        if (!ValueName(lineName, LinePrefix, call.edits[i].key) ||
+            !ValueName(previousName, PreviousPrefix, call.edits[i].key)) {
             return ERROR_NOT_ENOUGH_MEMORY;
         }
         std::string_view value;
-        const bool holdsOurs =
-            text.GetString(sectionName, parsed[i].key, value) && SameBytes(value, parsed[i].value);
+        const bool holdsOurs = text.GetString(call.section.view(), call.edits[i].key, value) &&
+                               SameBytes(value, call.edits[i].value);
         if (sameFile && holdsOurs && (entry.Has(Wide(lineName)) || earlierVersion)) {
             continue; // the earlier record stands
         }
         ProfileLine line;
         std::u16string_view record;
-        if (text.FindKey(sectionName, parsed[i].key, line)) {
-            const std::string_view bytes(file.bytes.view().data() + line.begin,
+        if (text.FindKey(call.section.view(), call.edits[i].key, line)) {
+            const std::string_view bytes(call.file.bytes.view().data() + line.begin,
                                          line.textEnd - line.begin);
             if (!encoded.Reserve(Base64Length(bytes.size()) * sizeof(char16_t))) {
                 return ERROR_NOT_ENOUGH_MEMORY;
@@ -518,8 +510,8 @@ extern "C" __declspec(dllexport) DWORD SaveIniLines(const wchar_t* path, const w
     }
     DWORD added = SectionWasThere;
     if (!sameFile || !entry.ReadNumber(SectionAddedName, added)) {
-        added = text.FindSection(sectionName).hasHeader ? SectionWasThere
-                : file.bytes.size() == 0 || EndsWithLineEnd(file.bytes.view())
+        added = text.FindSection(call.section.view()).hasHeader ? SectionWasThere
+                : call.file.bytes.size() == 0 || EndsWithLineEnd(call.file.bytes.view())
                     ? SectionAddedAfterLineEnd
                     : SectionAddedEndingTheLastLine;
         if (const DWORD error = entry.WriteNumber(SectionAddedName, added);
@@ -543,14 +535,10 @@ extern "C" __declspec(dllexport) DWORD
     if (const DWORD error = call.Open(path, section, edits); error != ERROR_SUCCESS) {
         return error;
     }
-    SettingsFile& file = call.file;
-    const std::string_view sectionName = call.section.view();
-    const IniEdit* const installed = call.edits;
-    const std::size_t count = call.count;
-    if (!file.exists) {
+    if (!call.file.exists) {
         return ERROR_SUCCESS;
     }
-    const ProfileText text(file.bytes.view());
+    const ProfileText text(call.file.bytes.view());
     if (text.Encoding() == ProfileEncoding::Utf16) {
         return ERROR_UNSUPPORTED_TYPE;
     }
@@ -558,20 +546,20 @@ extern "C" __declspec(dllexport) DWORD
     IniEdit restore[MaxIniEdits];
     HeapBuffer held[MaxIniEdits]; // the bytes the edits point into
     std::size_t restoring = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < call.count; ++i) {
         std::string_view value;
-        if (!text.GetString(sectionName, installed[i].key, value) ||
-            !SameBytes(value, installed[i].value)) {
+        if (!text.GetString(call.section.view(), call.edits[i].key, value) ||
+            !SameBytes(value, call.edits[i].value)) {
             continue;
         }
         HeapBuffer lineName, previousName, recorded;
-        if (!ValueName(lineName, LinePrefix, installed[i].key) ||
-            !ValueName(previousName, PreviousPrefix, installed[i].key)) {
+        if (!ValueName(lineName, LinePrefix, call.edits[i].key) ||
+            !ValueName(previousName, PreviousPrefix, call.edits[i].key)) {
             return ERROR_NOT_ENOUGH_MEMORY;
         }
         IniEdit& edit = restore[restoring];
         HeapBuffer& bytes = held[restoring];
-        edit = {installed[i].key, {}, true};
+        edit = {call.edits[i].key, {}, true};
         if (entry.opened() && entry.Read(Wide(lineName), recorded) && recorded.size() > 0) {
             const std::u16string_view encoded = ViewOf(recorded);
             std::size_t size = 0;
@@ -580,19 +568,19 @@ extern "C" __declspec(dllexport) DWORD
                 return ERROR_INVALID_DATA;
             }
             bytes.resize(size);
-            edit = {installed[i].key, bytes.view(), false, true};
+            edit = {call.edits[i].key, bytes.view(), false, true};
         } else if (entry.opened() && !entry.Has(Wide(lineName)) &&
                    entry.Read(Wide(previousName), recorded)) {
             if (const DWORD error = ToAnsi(Wide(recorded), bytes); error != ERROR_SUCCESS) {
                 return error;
             }
-            edit = {installed[i].key, bytes.view()};
+            edit = {call.edits[i].key, bytes.view()};
         }
         ++restoring;
     }
     Output edited;
-    if (const DWORD error = EditResultError(
-            EditIniSection(file.bytes.view(), sectionName, restore, restoring, Append, &edited));
+    if (const DWORD error = EditResultError(EditIniSection(
+            call.file.bytes.view(), call.section.view(), restore, restoring, Append, &edited));
         error != ERROR_SUCCESS) {
         return error;
     }
@@ -600,12 +588,12 @@ extern "C" __declspec(dllexport) DWORD
     if (entry.opened() && entry.ReadNumber(SectionAddedName, added) && added != SectionWasThere &&
         !edited.failed) {
         Output without;
-        if (RemoveEmptyIniSection(edited.bytes.view(), sectionName,
+        if (RemoveEmptyIniSection(edited.bytes.view(), call.section.view(),
                                   added == SectionAddedEndingTheLastLine, Append, &without)) {
-            return WriteSettingsFile(file, without);
+            return WriteSettingsFile(call.file, without);
         }
     }
-    return WriteSettingsFile(file, edited);
+    return WriteSettingsFile(call.file, edited);
 }
 
 // Puts a copy of the file at `source` at `target` as WriteAndReplace writes (under a name of its
