@@ -96,9 +96,13 @@ public:
     }
     void KeyLine(const IniEdit& edit) {
         Begin();
-        Write(Trim(edit.key));
-        Write("=");
-        Value(edit.value);
+        if (edit.line) {
+            Write(edit.value);
+        } else {
+            Write(Trim(edit.key));
+            Write("=");
+            Value(edit.value);
+        }
         End(lineEnd_);
     }
     void Header(std::string_view section) {
@@ -130,7 +134,12 @@ IniEditResult EditIniSection(std::string_view bytes, std::string_view sectionNam
     }
     bool anySet = false;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!WritableKey(edits[i].key) || (!edits[i].remove && BreaksLine(edits[i].value))) {
+        const IniEdit& edit = edits[i];
+        const bool badLine =
+            edit.line && (Find(edit.value, '\r') != None || Find(edit.value, '\n') != None ||
+                          Trim(edit.value).empty());
+        if (!WritableKey(edit.key) || badLine ||
+            (!edit.remove && !edit.line && BreaksLine(edit.value))) {
             return IniEditResult::BadEdit;
         }
         anySet = anySet || !edits[i].remove;
@@ -196,6 +205,10 @@ IniEditResult EditIniSection(std::string_view bytes, std::string_view sectionNam
             out.Begin();
             out.Write(lineText);
             out.End(end);
+        } else if (edits[match].line) {
+            out.Begin();
+            out.Write(edits[match].value);
+            out.End(end);
         } else if (!edits[match].remove) {
             // The key as written and what follows its value stay; the value is the new one.
             const std::size_t valueBegin = line.hasValue ? line.value.begin : line.text.end;
@@ -221,6 +234,39 @@ IniEditResult EditIniSection(std::string_view bytes, std::string_view sectionNam
     const bool noLines = text.TextBegin() == bytes.size();
     out.Finish(noLines || bytes.back() == '\n' || bytes.back() == '\r');
     return IniEditResult::Done;
+}
+
+bool RemoveEmptyIniSection(std::string_view bytes, std::string_view sectionName, bool noEndBefore,
+                           IniWriter write, void* context) {
+    const ProfileText text(bytes);
+    if (text.Encoding() == ProfileEncoding::Utf16) {
+        return false;
+    }
+    const ProfileSection section = text.FindSection(sectionName);
+    if (!section.found || !section.hasHeader) {
+        return false;
+    }
+    for (const ProfileLine& line : text.LinesIn(section.begin, section.end)) {
+        if (line.kind != ProfileLineKind::Blank) {
+            return false;
+        }
+    }
+    std::string_view before = Head(bytes, section.header);
+    if (noEndBefore && section.end == bytes.size()) {
+        if (!before.empty() && before.back() == '\n') {
+            before.remove_suffix(1);
+        }
+        if (!before.empty() && before.back() == '\r') {
+            before.remove_suffix(1);
+        }
+    }
+    if (!before.empty()) {
+        write(context, before);
+    }
+    if (section.end < bytes.size()) {
+        write(context, std::string_view(bytes.data() + section.end, bytes.size() - section.end));
+    }
+    return true;
 }
 
 bool ParseIniEdits(std::string_view lines, IniEdit (&edits)[MaxIniEdits], std::size_t& count) {

@@ -23,6 +23,9 @@ struct IniEdit {
     std::string_view key;
     std::string_view value;
     bool remove = false; // true: every line of the key in the section goes; `value` is unused
+    // true: `value` is a whole line as it once stood in the file (its key, '=', blanks, quotes,
+    // any bytes), without its line end; it takes the place of the key's first line as it is.
+    bool line = false;
 };
 
 // More than the installer ever passes (it sets four keys).
@@ -44,14 +47,26 @@ enum class IniEditResult {
 //   '=' gets '=' and the value after its key. A key the section lacks is added after the
 //   section's last line with a value (or after its header); a section the file lacks is added
 //   at its end;
+// - a key with a whole line (`line`): that line, byte for byte, in place of the key's first
+//   line, or added as a missing key is;
 // - a removed key: every line of the key in that section is left out.
 // A value that the profile functions would read otherwise (blanks around it, or quotes around
 // it, which they strip) is written inside double quotes, so that it reads back as given.
 // Added lines end as the file's first line does (CRLF when no line has an end). Writes nothing
 // unless the result is Done. BadEdit: a section or key that is empty, holds CR, LF or NUL, or
-// (a key) starts with '[' or holds '='; a value that holds CR, LF or NUL.
+// (a key) starts with '[' or holds '='; a value that holds CR, LF or NUL; a whole line that holds
+// CR or LF, or is blank.
 IniEditResult EditIniSection(std::string_view text, std::string_view section, const IniEdit* edits,
                              std::size_t count, IniWriter write, void* context);
+
+// Writes `text` without its first section named `section` when that section has a header and
+// no key line, as the installer leaves a section it added once the restore has taken its keys
+// out: the header and the blank lines under it go. With `noEndBefore`, a section that runs to
+// the file's end also takes the line end before its header, which the line before had not had
+// until the section was added after it. Returns false, and writes nothing, where there is no
+// such section (also when it holds keys by now, or the file is UTF-16).
+bool RemoveEmptyIniSection(std::string_view text, std::string_view section, bool noEndBefore,
+                           IniWriter write, void* context);
 
 // Whether two texts are the same bytes: a plain loop, as everything here is, since
 // ini_helper.dll has no C runtime for the library's comparisons to call.

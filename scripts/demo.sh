@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `make demo`, the user's way: the installer puts the plug-in, silently, into a player's folder
-# of the demo's own (build/demo/Winamp: Winamp.exe, Plugins\, winamp.ini), which it finds where
+# of the demo's own (build/demo/Winamp: Winamp.exe, Plugins\, paths.ini; winamp.ini in the Wine
+# user's Application Data, as a fresh Winamp 5.x install has it), which it finds where
 # Winamp's own installer records it; vishost then lists that folder's plug-ins as the player
 # does and, as the player does on play, follows its settings to the plug-in they start and plays
 # the built-in signal (or the WAV file given) into it, while bandmon shows the twenty band levels
@@ -64,14 +65,21 @@ player=build/demo/Winamp
 log=$(mktemp)
 trap 'rm -f "$log"; scripts/wine-run --stop' EXIT
 
-# The player's folder as Winamp leaves it, afresh each time.
+scripts/wine-run --start
+win() { scripts/wine-run winepath -w "$1"; } # the Windows form of a path (Z:\...)
+
+# The player's folder as a fresh Winamp 5.x install leaves it, afresh each time: paths.ini sends
+# the player to its settings in the user's Application Data ({26}), where winamp.ini is.
 rm -rf "$player"
 mkdir -p "$player/Plugins"
 cp "$bin/winamp_stub.exe" "$player/Winamp.exe"
-printf '[Winamp]\r\nutf8=1\r\nvisplugin_num=0\r\n' >"$player/winamp.ini"
-
-scripts/wine-run --start
-win() { scripts/wine-run winepath -w "$1"; } # the Windows form of a path (Z:\...)
+printf '[Winamp]\r\ninidir={26}\\Winamp\r\n' >"$player/paths.ini"
+appdata_win=$(scripts/wine-run cmd /c echo %APPDATA% | tr -d '\r')
+settings_win="$appdata_win\\Winamp\\winamp.ini"
+settings=$(scripts/wine-run winepath -u "$settings_win" | tr -d '\r')
+rm -rf "${settings%/*}"
+mkdir -p "${settings%/*}"
+printf '[Winamp]\r\nutf8=1\r\nvisplugin_num=0\r\n' >"$settings"
 if [[ -n $wav ]]; then
   # vishost reads the file's header before it loads any plug-in: a moment of it says whether
   # the file plays, and if not, why and what to do, in one line.
@@ -89,7 +97,10 @@ player_win=$(win "$root/$player")
 scripts/wine-run reg add 'HKCU\Software\Winamp' /ve /d "$player_win" /f >/dev/null
 echo "Installing silently: $setup /S"
 echo "(it finds the player's folder $player_win in HKCU\\Software\\Winamp)"
-scripts/wine-run "$setup" /S
+# The installer's standard error holds its own line on any failure; Wine adds one of its own when
+# the Start menu shortcut records the volume of Z:, the demo's player's drive, which is the
+# Unix root and has no label to read.
+scripts/wine-run "$setup" /S 2> >(grep -v 'FS volume label and serial are not available' >&2)
 rc=$?
 installed=("$player"/Plugins/vis_*.dll)
 if ((rc != 0)) || [[ ! -f ${installed[0]} ]]; then
@@ -97,8 +108,9 @@ if ((rc != 0)) || [[ ! -f ${installed[0]} ]]; then
   exit $((rc == 0 ? 1 : rc))
 fi
 plugin=${installed[0]##*/}
-echo "Installed: $player/Plugins/$plugin; the player's settings, winamp.ini:"
-sed 's/\r$//; s/^/  /' "$player/winamp.ini"
+echo "Installed: $player/Plugins/$plugin; the player's settings, which paths.ini puts in"
+echo "$settings_win:"
+sed 's/\r$//; s/^/  /' "$settings"
 
 # The player's list of its visualization plug-ins, where ours must be.
 plugins_win=$player_win\\Plugins

@@ -4,6 +4,8 @@
 // the edits and the whole file expected afterwards, written out by hand.
 #include "winamp_ini.h"
 
+#include "profile_text.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -206,6 +208,69 @@ TEST(WinampIni, RestoringThePreviousValuesGivesBackTheFile) {
     EXPECT_EQ(Edit(*chosen, restore), std::string(RealFile));
 }
 
+// The uninstaller's edits as it makes them now: the lines the file had, byte for byte, whatever
+// the profile functions would read from them, and the section it added taken out again.
+struct RestoreCase {
+    const char* name;
+    std::string before;
+};
+
+const RestoreCase RestoreCases[] = {
+    {"QuotesBlanksAndUtf8",
+     "[Winamp]\r\nutf8=1\r\nvisplugin_name = \"vis_caf\xc3\xa9.dll\"  \r\ndisvis='1'\t\r\n"},
+    {"CrLineEndsAndAKeyWithoutEquals", "[Winamp]\rvisplugin_name\rvisplugin_num=0\rdisvis=1"},
+    {"NoSectionAndNoLineEndAtTheEnd", "[in_mp3]\r\nmax_bufsize_k=128"},
+    {"NoSectionBehindALineEnd", "[in_mp3]\nmax_bufsize_k=128\n"},
+    {"EmptyFile", ""},
+};
+
+class IniRestoreCase : public testing::TestWithParam<RestoreCase> {};
+
+// What the entry records: each key's first line in [Winamp] as it stood, or none.
+TEST_P(IniRestoreCase, GivesBackTheFileByteForByte) {
+    const std::string& before = GetParam().before;
+    const ProfileText text(before);
+    const bool sectionAdded = !text.FindSection("Winamp").hasHeader;
+    std::vector<std::string> lines;
+    std::vector<IniEdit> restore;
+    lines.reserve(PluginChosen.size());
+    for (const IniEdit& set : PluginChosen) {
+        ProfileLine line;
+        if (text.FindKey("Winamp", set.key, line)) {
+            lines.push_back(before.substr(line.begin, line.textEnd - line.begin));
+            restore.push_back({set.key, lines.back(), false, true});
+        } else {
+            restore.push_back({set.key, {}, Removed});
+        }
+    }
+    const std::optional<std::string> chosen = Edit(before, PluginChosen);
+    ASSERT_TRUE(chosen.has_value());
+    std::optional<std::string> restored = Edit(*chosen, restore);
+    ASSERT_TRUE(restored.has_value());
+    if (sectionAdded) {
+        const bool noEndBefore = !before.empty() && before.back() != '\n' && before.back() != '\r';
+        std::string out;
+        const IniWriter append = [](void* context, std::string_view piece) {
+            static_cast<std::string*>(context)->append(piece);
+        };
+        ASSERT_TRUE(RemoveEmptyIniSection(*restored, "Winamp", noEndBefore, append, &out));
+        restored = out;
+    }
+    EXPECT_EQ(*restored, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(WinampIni, IniRestoreCase, testing::ValuesIn(RestoreCases),
+                         [](const testing::TestParamInfo<RestoreCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(WinampIni, ASectionWithKeysIsNotRemoved) {
+    const IniWriter ignore = [](void*, std::string_view) {};
+    EXPECT_FALSE(RemoveEmptyIniSection("[Winamp]\r\nskin=x\r\n", "Winamp", false, ignore, nullptr));
+    EXPECT_FALSE(RemoveEmptyIniSection("[in_mp3]\r\n", "Winamp", false, ignore, nullptr));
+    EXPECT_FALSE(RemoveEmptyIniSection("skin=x\r\n", "", false, ignore, nullptr));
+}
+
 // What the player could not read back as given is refused, the file left alone.
 TEST(WinampIni, EditsThatWouldBreakLinesAreRefused) {
     EXPECT_FALSE(Edit("[Winamp]\r\n", {{"visplugin_name", "a\r\nvisplugin_num=3"}}));
@@ -214,6 +279,8 @@ TEST(WinampIni, EditsThatWouldBreakLinesAreRefused) {
     EXPECT_FALSE(Edit("[Winamp]\r\n", {{"[Winamp]", "1"}}));
     EXPECT_FALSE(Edit("[Winamp]\r\n", {{"a=b", "1"}}));
     EXPECT_FALSE(Edit("[Winamp]\r\n", {{" ", "1"}}));
+    EXPECT_FALSE(Edit("[Winamp]\r\n", {{"disvis", "disvis=1\r\nx=1", false, true}}));
+    EXPECT_FALSE(Edit("[Winamp]\r\n", {{"disvis", " ", false, true}}));
     const IniEdit edit{"disvis", "0"};
     const IniWriter ignore = [](void*, std::string_view) {};
     EXPECT_EQ(EditIniSection("", "a\nb", &edit, 1, ignore, nullptr), IniEditResult::BadEdit);

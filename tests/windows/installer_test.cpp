@@ -13,9 +13,13 @@
 #include "registry_values.h"
 #include "test_files.h"
 #include "text.h"
+#include "unix_links.h"
 #include "wav_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <filesystem>
 #include <map>
@@ -34,13 +38,20 @@ using testfiles::TempFolder;
 constexpr int ExitDone = 0;
 constexpr int ExitPluginInUse = 3;
 constexpr int ExitPlayerRunning = 5;
+constexpr int ExitSettingsNotWritten = 6;
+constexpr int ExitNotRegistered = 7;
+constexpr int ExitSettingsNotFound = 8;
+constexpr int ExitFolderNotTaken = 9;
+constexpr int ExitSettingsReadOnly = 10;
+constexpr int ExitPluginIsLink = 11;
 
 constexpr DWORD RunTimeoutMs = 60000;   // an installer's run, its uninstaller's copy included
 constexpr DWORD VishostStartMs = 20000; // vishost's start under Wine until Init, on a busy machine
 
 const wchar_t PluginFile[] = QUORVANTIS_PLUGIN_FILE;
-const wchar_t EntryKey[] =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvantis_vis2";
+const wchar_t UninstallRoot[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// Each player folder's entry is named Quorvantis_vis2-<hash>; the earlier single entry was this.
+const wchar_t Product[] = L"Quorvantis_vis2";
 // Where Winamp's own installer records the player's folder.
 const wchar_t WinampKey[] = L"Software\\Winamp";
 const wchar_t WinampUninstallKey[] =
@@ -57,6 +68,41 @@ fs::path BuiltPlugin() {
 }
 fs::path Vishost() {
     return BinDir() / L"vishost.exe";
+}
+fs::path BuiltBandview() {
+    return BinDir() / L"bandview.exe";
+}
+const wchar_t BandviewFile[] = L"bandview.exe";
+
+// The Start menu's programs of every user, where the installer puts its shortcuts.
+fs::path CommonPrograms() {
+    wchar_t path[MAX_PATH] = L"";
+    SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+// What a shortcut (.lnk) starts, read as the shell reads it; empty where it cannot be read.
+fs::path ShortcutTarget(const fs::path& shortcut) {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    fs::path target;
+    IShellLinkW* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link)))) {
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            wchar_t path[MAX_PATH] = L"";
+            if (SUCCEEDED(file->Load(shortcut.c_str(), STGM_READ)) &&
+                SUCCEEDED(link->GetPath(path, MAX_PATH, nullptr, 0))) {
+                target = path;
+            }
+            file->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
+    return target;
 }
 
 std::string ReadBytes(const fs::path& path) {
@@ -112,21 +158,65 @@ int RunToTheEnd(const std::wstring& commandLine) {
 }
 
 // The installer, silent; /D= takes the rest of the line, spaces included, unquoted.
-int RunSetup(const fs::path& folder = {}) {
+std::wstring SetupLine(const fs::path& folder = {}) {
     std::wstring line = CommandLine({SetupExe().wstring(), L"/S"});
     if (!folder.empty()) {
         line += L" /D=" + folder.wstring();
     }
-    return RunToTheEnd(line);
+    return line;
+}
+int RunSetup(const fs::path& folder = {}) {
+    return RunToTheEnd(SetupLine(folder));
 }
 
-bool KeyExists(HKEY root, const wchar_t* key) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(root, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) {
-        return false;
+// A run's exit code and what it wrote to its standard output and error.
+struct RunResult {
+    int code;
+    std::string output;
+};
+RunResult RunCapturing(const std::wstring& commandLine) {
+    ChildProcess process(commandLine, ChildScope::Job);
+    EXPECT_TRUE(process.started()) << Utf8FromWide(commandLine) << ": " << process.startError();
+    const int code = process.Wait(RunTimeoutMs);
+    EXPECT_EQ(process.leftRunning(), "") << "still running after " << RunTimeoutMs << " ms";
+    return {code, process.Output()};
+}
+
+// The product's uninstall entries, as full key paths under HKLM.
+std::vector<std::wstring> Entries() {
+    std::vector<std::wstring> keys;
+    HKEY root = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallRoot, 0, KEY_READ, &root) != ERROR_SUCCESS) {
+        return keys;
     }
-    RegCloseKey(handle);
-    return true;
+    wchar_t name[256];
+    for (DWORD i = 0, size = 256;
+         RegEnumKeyExW(root, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++i, size = 256) {
+        if (std::wstring_view(name).substr(0, std::size(Product) - 1) == Product) {
+            keys.push_back(std::wstring(UninstallRoot) + L"\\" + name);
+        }
+    }
+    RegCloseKey(root);
+    return keys;
+}
+
+// The entry whose plug-in is in `pluginFolder`; "" where none is.
+std::wstring EntryOf(const fs::path& pluginFolder) {
+    for (const std::wstring& key : Entries()) {
+        if (RegString(HKEY_LOCAL_MACHINE, key.c_str(), L"InstallLocation") ==
+            pluginFolder.wstring()) {
+            return key;
+        }
+    }
+    return {};
+}
+
+// The one entry there is, where a test installed once.
+std::wstring TheEntry() {
+    const std::vector<std::wstring> keys = Entries();
+    EXPECT_EQ(keys.size(), 1u);
+    return keys.empty() ? std::wstring() : keys.front();
 }
 
 // A player's settings as Winamp 5 leaves them: CRLF, blank lines between sections, a comment,
@@ -173,23 +263,39 @@ protected:
         wchar_t programFiles[MAX_PATH];
         GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH);
         programFilesWinamp_ = fs::path(programFiles) / L"Winamp";
+        wchar_t appData[MAX_PATH];
+        GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH);
+        const fs::path appDataWinamp = fs::path(appData) / L"Winamp";
+        ASSERT_FALSE(fs::exists(appDataWinamp))
+            << Utf8(appDataWinamp) << ": per-user settings the tests did not make are in the way";
+        appDataWinamp_ = appDataWinamp;
         ClearWhatTestsSet();
         ASSERT_FALSE(fs::exists(programFilesWinamp_))
             << "a player's folder the tests did not make is in the way";
         ASSERT_TRUE(fs::exists(SetupExe())) << Utf8(SetupExe());
         plugin_ = ReadBytes(BuiltPlugin());
         ASSERT_FALSE(plugin_.empty());
+        bandview_ = ReadBytes(BuiltBandview());
+        ASSERT_FALSE(bandview_.empty());
     }
     void TearDown() override { ClearWhatTestsSet(); }
 
     void ClearWhatTestsSet() {
         RegDeleteTreeW(HKEY_CURRENT_USER, WinampKey);
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, WinampUninstallKey);
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, EntryKey);
         std::error_code ignored;
+        for (const std::wstring& key : Entries()) {
+            const std::optional<std::wstring> shortcut =
+                RegString(HKEY_LOCAL_MACHINE, key.c_str(), L"Shortcut");
+            if (shortcut) {
+                fs::remove(*shortcut, ignored);
+            }
+            RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+        }
         if (madeProgramFilesWinamp_) {
             fs::remove_all(programFilesWinamp_, ignored);
         }
+        fs::remove_all(appDataWinamp_, ignored);
     }
 
     // A player's folder as Winamp 2 or 5 leaves it.
@@ -199,6 +305,7 @@ protected:
         }
         fs::create_directories(dir / L"Plugins");
         fs::copy_file(BinDir() / L"winamp_stub.exe", dir / L"Winamp.exe");
+        WriteBytes(dir / L"UninstWA.exe", "MZ the player's uninstaller");
         WriteBytes(dir / L"winamp.ini", ini);
         WriteBytes(dir / L"Plugins" / L"in_mp3.dll", "MZ the player's MP3 decoder");
         WriteBytes(dir / L"Plugins" / L"out_ds.dll", "MZ the player's sound output");
@@ -208,9 +315,9 @@ protected:
     }
 
     // What the entry says the uninstaller is, quoted as registered.
-    fs::path RegisteredUninstaller() {
+    fs::path RegisteredUninstaller(const std::wstring& entry = TheEntry()) {
         const std::optional<std::wstring> line =
-            RegString(HKEY_LOCAL_MACHINE, EntryKey, L"UninstallString");
+            RegString(HKEY_LOCAL_MACHINE, entry.c_str(), L"UninstallString");
         if (!line || line->size() < 2 || line->front() != L'"' || line->back() != L'"') {
             ADD_FAILURE() << "no quoted UninstallString";
             return {};
@@ -218,11 +325,11 @@ protected:
         return fs::path(line->substr(1, line->size() - 2));
     }
 
-    int UninstallThroughEntry() {
+    int UninstallThroughEntry(const std::wstring& entry = TheEntry()) {
         const std::optional<std::wstring> quiet =
-            RegString(HKEY_LOCAL_MACHINE, EntryKey, L"QuietUninstallString");
+            RegString(HKEY_LOCAL_MACHINE, entry.c_str(), L"QuietUninstallString");
         const std::optional<std::wstring> plain =
-            RegString(HKEY_LOCAL_MACHINE, EntryKey, L"UninstallString");
+            RegString(HKEY_LOCAL_MACHINE, entry.c_str(), L"UninstallString");
         if (!quiet || !plain) {
             ADD_FAILURE() << "no uninstall entry";
             return -1;
@@ -231,18 +338,40 @@ protected:
         return RunToTheEnd(*quiet);
     }
 
-    // The plug-in is in `dir` exactly as built, the uninstaller beside it, no temporary file
-    // left, and the entry names that folder.
+    // The Start menu shortcut the entry of the plug-in in `dir` records; empty where none.
+    fs::path ShortcutOf(const fs::path& dir) {
+        const std::wstring entry = EntryOf(dir);
+        return entry.empty()
+                   ? fs::path()
+                   : fs::path(
+                         RegString(HKEY_LOCAL_MACHINE, entry.c_str(), L"Shortcut").value_or(L""));
+    }
+
+    // The plug-in is in `dir` exactly as built, the uninstaller and bandview beside it, no
+    // temporary file left, the entry names that folder, and its shortcut in the Start menu of
+    // every user starts that bandview.
     void ExpectInstalledIn(const fs::path& dir) {
         EXPECT_TRUE(ReadBytes(dir / PluginFile) == plugin_) << Utf8(dir / PluginFile);
-        EXPECT_EQ(
-            Utf8FromWide(RegString(HKEY_LOCAL_MACHINE, EntryKey, L"InstallLocation").value_or(L"")),
-            Utf8(dir));
-        EXPECT_TRUE(fs::exists(RegisteredUninstaller()));
-        EXPECT_EQ(Utf8(RegisteredUninstaller().parent_path()), Utf8(dir));
+        EXPECT_TRUE(ReadBytes(dir / BandviewFile) == bandview_) << Utf8(dir / BandviewFile);
+        const std::wstring entry = EntryOf(dir);
+        ASSERT_NE(entry, L"") << "no entry names " << Utf8(dir);
+        EXPECT_TRUE(fs::exists(RegisteredUninstaller(entry)));
+        EXPECT_EQ(Utf8(RegisteredUninstaller(entry).parent_path()), Utf8(dir));
+        const fs::path shortcut = ShortcutOf(dir);
+        EXPECT_EQ(Utf8(shortcut.parent_path()), Utf8(CommonPrograms()));
+        // Wine keeps a shortcut's target in the ANSI code page (Windows keeps UTF-16 as well):
+        // a letter that code page lacks reads back as '?'.
+        EXPECT_EQ(Utf8(ShortcutTarget(shortcut)),
+                  Utf8FromAnsi(AnsiFromWide((dir / BandviewFile).wstring()).c_str()));
+        ExpectNoTemporaryFileIn(dir);
+    }
+
+    // No file the installer writes under a name of its own (NAME.quorvantis-XXXXXXXX.new) is
+    // left behind.
+    static void ExpectNoTemporaryFileIn(const fs::path& dir) {
         for (const auto& entry : fs::directory_iterator(dir)) {
             const std::wstring name = entry.path().filename().wstring();
-            EXPECT_EQ(name.find(L".tmp"), std::wstring::npos) << Utf8(entry.path());
+            EXPECT_EQ(name.find(L".quorvantis-"), std::wstring::npos) << Utf8(entry.path());
         }
     }
 
@@ -250,7 +379,10 @@ protected:
     const fs::path root_ = temp_.path();
     fs::path programFilesWinamp_;
     bool madeProgramFilesWinamp_ = false;
-    std::string plugin_; // the built DLL's bytes
+    // Where a fresh Winamp 5.x keeps its settings ({26}\\Winamp): only the tests make it.
+    fs::path appDataWinamp_;
+    std::string plugin_;   // the built DLL's bytes
+    std::string bandview_; // the built bandview.exe's
 };
 
 // ---- finding the player's folder -----------------------------------------------------------
@@ -314,6 +446,7 @@ TEST_P(FindsThePlayer, AndInstallsIntoItsPlugins) {
     Snapshot playerAfter = TakeSnapshot(player);
     EXPECT_EQ(playerAfter[L"winamp.ini"], PlayerIniChosen);
     playerAfter.erase(L"Plugins\\" + std::wstring(PluginFile));
+    playerAfter.erase(L"Plugins\\" + std::wstring(BandviewFile));
     playerAfter.erase(fs::relative(RegisteredUninstaller(), player).wstring());
     playerAfter[L"winamp.ini"] = PlayerIni;
     EXPECT_EQ(Differences(playerBefore, playerAfter), "");
@@ -324,50 +457,234 @@ INSTANTIATE_TEST_SUITE_P(Installer, FindsThePlayer, testing::ValuesIn(FolderCase
                              return std::string(info.param.name);
                          });
 
-// ---- where in the player's folder ----------------------------------------------------------
+// ---- where the player reads its settings and lists its plug-ins --------------------------
 
-struct PlaceCase {
+enum class SettingsIn { PlayerFolder, AppData };
+
+struct LayoutCase {
     const char* name;
-    const wchar_t* visDir;   // VisDir= in winamp.ini, under the player's folder; none if null
-    bool visDirExists;       // made by the test
-    bool pluginsExists;      // the player's Plugins folder
-    const wchar_t* expected; // where the plug-in goes, under the player's folder
+    const char* pathsIni;        // paths.ini in the player's folder; none if null
+    SettingsIn base;             // where `settingsFile` is
+    const wchar_t* settingsFile; // the winamp.ini the player reads, under `base`
+    bool settingsExist;          // false: the player has not run yet, so there is none
+    const wchar_t* visDir;       // VISDir= (UTF-8), under the player's folder; none if null
+    bool visFolderExists;        // the vis folder (VISDir's, else Plugins) is there
+    const wchar_t* visFolder;    // where the player lists vis plug-ins, under its folder
 };
 
-const PlaceCase PlaceCases[] = {
-    {"VisDirThatExists", L"Vis Plugins", true, true, L"Vis Plugins"},
-    {"VisDirThatIsMissingMeansPlugins", L"Vis Plugins", false, true, L"Plugins"},
-    {"PluginsMadeWhenMissing", nullptr, false, false, L"Plugins"},
+// A fresh Winamp 5.x install keeps its settings per user ({26} is Application Data); a portable
+// one beside the player; an old one, upgraded, has no paths.ini.
+const char PerUser[] = "[Winamp]\r\ninidir={26}\\Winamp\r\n";
+const LayoutCase LayoutCases[] = {
+    {"PerUser", PerUser, SettingsIn::AppData, L"Winamp\\winamp.ini", true, nullptr, true,
+     L"Plugins"},
+    {"PerUserBeforeThePlayerFirstRan", PerUser, SettingsIn::AppData, L"Winamp\\winamp.ini", false,
+     nullptr, true, L"Plugins"},
+    {"PortableWithRelativeInidir", "[Winamp]\r\ninidir=.\\Profile\r\n", SettingsIn::PlayerFolder,
+     L"Profile\\winamp.ini", true, nullptr, true, L"Plugins"},
+    {"InifileNamingAnotherFile", "[Winamp]\r\ninifile=studio.ini\r\n", SettingsIn::PlayerFolder,
+     L"studio.ini", true, nullptr, true, L"Plugins"},
+    {"OlderLayoutWithoutPathsIni", nullptr, SettingsIn::PlayerFolder, L"winamp.ini", true, nullptr,
+     true, L"Plugins"},
+    {"Utf8CyrillicVisDirWithSpaces", PerUser, SettingsIn::AppData, L"Winamp\\winamp.ini", true,
+     L"Плагины визуализации", true, L"Плагины визуализации"},
+    {"VisDirNamingAMissingFolder", nullptr, SettingsIn::PlayerFolder, L"winamp.ini", true,
+     L"Vis Plugins", false, L"Vis Plugins"},
+    {"PluginsMadeWhenMissing", nullptr, SettingsIn::PlayerFolder, L"winamp.ini", true, nullptr,
+     false, L"Plugins"},
 };
 
-class PutsThePlugin : public InstallerTest, public testing::WithParamInterface<PlaceCase> {};
+// `ini` with `line` after its "[Winamp]\r\nutf8=1\r\n".
+std::string WithLine(std::string ini, const std::string& line) {
+    const std::string head = "[Winamp]\r\nutf8=1\r\n";
+    EXPECT_EQ(ini.rfind(head, 0), 0u);
+    return ini.insert(head.size(), line);
+}
 
-TEST_P(PutsThePlugin, WherePlayerLooks) {
-    const PlaceCase& c = GetParam();
+// What the installer writes into settings it creates.
+const char ChosenOnly[] = "[Winamp]\r\nvisplugin_name=vis_quorvantis2.dll\r\nvisplugin_num=0\r\n"
+                          "visplugin_autoexec=1\r\ndisvis=0\r\n";
+
+class FollowsTheLayout : public InstallerTest, public testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(FollowsTheLayout, InstallsWherePlayerLooksAndUninstallsByteForByte) {
+    const LayoutCase& c = GetParam();
     const fs::path player = root_ / L"Winamp";
-    std::string ini = "[Winamp]\r\nskin=Big Bento\r\n";
+    const fs::path settings =
+        (c.base == SettingsIn::AppData ? appDataWinamp_.parent_path() : player) / c.settingsFile;
+    std::string ini = PlayerIni, chosen = PlayerIniChosen;
     if (c.visDir != nullptr) {
-        ini += "VisDir=" + AnsiFromWide((player / c.visDir).wstring()) + "\r\n";
+        const std::string line = "VISDir=" + Utf8FromWide((player / c.visDir).wstring()) + "\r\n";
+        ini = WithLine(ini, line);
+        chosen = WithLine(chosen, line);
     }
-    MakePlayer(player, ini);
-    if (c.visDir != nullptr && c.visDirExists) {
-        fs::create_directories(player / c.visDir);
+    MakePlayer(player, "");
+    fs::remove(player / L"winamp.ini");
+    if (c.pathsIni != nullptr) {
+        WriteBytes(player / L"paths.ini", c.pathsIni);
     }
-    if (!c.pluginsExists) {
-        fs::remove_all(player / L"Plugins");
+    if (c.settingsExist) {
+        WriteBytes(settings, ini);
     }
+    const fs::path vis = player / c.visFolder;
+    if (c.visFolderExists) {
+        fs::create_directories(vis);
+    } else {
+        fs::remove_all(vis);
+    }
+    const Snapshot before = TakeSnapshot(player);
 
     ASSERT_EQ(RunSetup(player), ExitDone);
-    ExpectInstalledIn(player / c.expected);
-    if (c.visDir != nullptr && !c.visDirExists) {
-        EXPECT_FALSE(fs::exists(player / c.visDir)); // a missing VisDir is not made
+    ExpectInstalledIn(vis);
+    EXPECT_EQ(ReadBytes(settings), c.settingsExist ? chosen : ChosenOnly) << Utf8(settings);
+    ExpectNoTemporaryFileIn(settings.parent_path());
+    // Nothing else in the player's folder changed, and no winamp.ini appeared where the player
+    // does not read it.
+    Snapshot after = TakeSnapshot(player);
+    after.erase(fs::relative(vis / PluginFile, player).wstring());
+    after.erase(fs::relative(vis / BandviewFile, player).wstring());
+    after.erase(fs::relative(RegisteredUninstaller(), player).wstring());
+    if (c.base == SettingsIn::PlayerFolder) {
+        after.erase(fs::relative(settings, player).wstring());
+    }
+    Snapshot expected = before;
+    if (c.base == SettingsIn::PlayerFolder) {
+        expected.erase(fs::relative(settings, player).wstring());
+    }
+    EXPECT_EQ(Differences(expected, after), "");
+
+    ASSERT_EQ(UninstallThroughEntry(), ExitDone);
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
+    EXPECT_EQ(fs::exists(vis), c.visFolderExists) << Utf8(vis);
+    if (c.settingsExist) {
+        EXPECT_EQ(ReadBytes(settings), ini);
+    } else {
+        EXPECT_FALSE(fs::exists(settings.parent_path())) << Utf8(settings.parent_path());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Installer, PutsThePlugin, testing::ValuesIn(PlaceCases),
-                         [](const testing::TestParamInfo<PlaceCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Installer, FollowsTheLayout, testing::ValuesIn(LayoutCases),
+                         [](const testing::TestParamInfo<LayoutCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Settings that the player would not find either: the installer says why, with its own exit
+// code, and writes nothing.
+struct UnresolvedCase {
+    const char* name;
+    std::string pathsIni;
+};
+
+const UnresolvedCase UnresolvedCases[] = {
+    {"UnknownVariable", "[Winamp]\r\ninidir=%QUORVANTIS_NOT_SET%\\Winamp\r\n"},
+    {"UnknownShellFolder", "[Winamp]\r\ninidir={9999}\\Winamp\r\n"},
+    {"Utf16PathsIni", std::string("\xFF\xFE[\0W\0]\0", 8)},
+};
+
+class RefusesUnresolved : public InstallerTest,
+                          public testing::WithParamInterface<UnresolvedCase> {};
+
+TEST_P(RefusesUnresolved, SettingsAndWritesNothing) {
+    const fs::path player = MakePlayer(root_ / L"Winamp");
+    WriteBytes(player / L"paths.ini", GetParam().pathsIni);
+    const Snapshot before = TakeSnapshot(player);
+
+    EXPECT_EQ(RunSetup(player), ExitSettingsNotFound);
+    EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
+    EXPECT_TRUE(Entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, RefusesUnresolved, testing::ValuesIn(UnresolvedCases),
+                         [](const testing::TestParamInfo<UnresolvedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- several players: an entry each ------------------------------------------------------
+
+struct TwoPlayersCase {
+    const char* name;
+    bool firstUninstalledFirst;
+};
+
+const TwoPlayersCase TwoPlayersCases[] = {
+    {"InTheOrderInstalled", true},
+    {"InTheOtherOrder", false},
+};
+
+class TwoPlayers : public InstallerTest, public testing::WithParamInterface<TwoPlayersCase> {};
+
+// A portable player and an older one: each uninstaller takes back its own install only.
+TEST_P(TwoPlayers, EachUninstallerTakesBackItsOwnInstall) {
+    const fs::path first = MakePlayer(root_ / L"Portable Winamp", "");
+    fs::remove(first / L"winamp.ini");
+    WriteBytes(first / L"paths.ini", "[Winamp]\r\ninidir=.\\Profile\r\n");
+    WriteBytes(first / L"Profile" / L"winamp.ini", PlayerIni);
+    const fs::path second = MakePlayer(root_ / L"Старый Winamp");
+    const Snapshot firstBefore = TakeSnapshot(first), secondBefore = TakeSnapshot(second);
+
+    ASSERT_EQ(RunSetup(first), ExitDone);
+    ASSERT_EQ(RunSetup(second), ExitDone);
+    ExpectInstalledIn(first / L"Plugins");
+    ExpectInstalledIn(second / L"Plugins");
+    EXPECT_EQ(Entries().size(), 2u);
+    const std::wstring firstEntry = EntryOf(first / L"Plugins");
+    EXPECT_NE(Utf8FromWide(
+                  RegString(HKEY_LOCAL_MACHINE, firstEntry.c_str(), L"DisplayName").value_or(L""))
+                  .find(Utf8(first)),
+              std::string::npos);
+
+    // The second install's shortcut is named for its folder as well.
+    const fs::path firstShortcut = ShortcutOf(first / L"Plugins");
+    const fs::path secondShortcut = ShortcutOf(second / L"Plugins");
+    EXPECT_EQ(firstShortcut.filename().wstring(), L"Quorvantis bands.lnk");
+    EXPECT_EQ(secondShortcut.filename().wstring(), L"Quorvantis bands (Старый Winamp).lnk");
+
+    const bool firstGoesFirst = GetParam().firstUninstalledFirst;
+    const fs::path gone = firstGoesFirst ? first : second, kept = firstGoesFirst ? second : first;
+    ASSERT_EQ(UninstallThroughEntry(EntryOf(gone / L"Plugins")), ExitDone);
+    EXPECT_FALSE(fs::exists(firstGoesFirst ? firstShortcut : secondShortcut));
+    EXPECT_TRUE(fs::exists(firstGoesFirst ? secondShortcut : firstShortcut));
+    EXPECT_EQ(Differences(firstGoesFirst ? firstBefore : secondBefore, TakeSnapshot(gone)), "");
+    ExpectInstalledIn(kept / L"Plugins");
+    EXPECT_EQ(ReadBytes(kept / (firstGoesFirst ? L"winamp.ini" : L"Profile\\winamp.ini")),
+              PlayerIniChosen);
+
+    ASSERT_EQ(UninstallThroughEntry(EntryOf(kept / L"Plugins")), ExitDone);
+    EXPECT_FALSE(fs::exists(firstShortcut));
+    EXPECT_FALSE(fs::exists(secondShortcut));
+    EXPECT_EQ(Differences(firstBefore, TakeSnapshot(first)), "");
+    EXPECT_EQ(Differences(secondBefore, TakeSnapshot(second)), "");
+    EXPECT_TRUE(Entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, TwoPlayers, testing::ValuesIn(TwoPlayersCases),
+                         [](const testing::TestParamInfo<TwoPlayersCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// An install of the single-entry scheme, as it left its entry: the install into its folder
+// takes the entry over, and the uninstaller gives back what that first install found.
+TEST_F(InstallerTest, TakesOverTheEntryOfTheSingleEntryScheme) {
+    const fs::path player = MakePlayer(root_ / L"Winamp", PlayerIniChosen);
+    const fs::path plugins = player / L"Plugins";
+    const std::wstring legacy = std::wstring(UninstallRoot) + L"\\" + Product;
+    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"InstallLocation", plugins.wstring());
+    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"SettingsFile",
+                 (player / L"winamp.ini").wstring());
+    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"Previous_visplugin_name",
+                 std::wstring(L"vis_milk2.dll"));
+    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"Previous_visplugin_num", std::wstring(L"0"));
+    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"Previous_disvis", std::wstring(L"1"));
+
+    ASSERT_EQ(RunSetup(player), ExitDone);
+    ExpectInstalledIn(plugins);
+    EXPECT_EQ(Entries().size(), 1u);
+    EXPECT_NE(TheEntry(), legacy);
+
+    ASSERT_EQ(UninstallThroughEntry(), ExitDone);
+    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
+}
 
 // ---- over an earlier install --------------------------------------------------------------
 
@@ -390,6 +707,22 @@ TEST_F(InstallerTest, ReplacesAnEarlierInstallAndKeepsTheFirstRecordOfTheSetting
     EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
 }
 
+// A read-only plug-in file is left as it is, whatever the system would let the installer do.
+TEST_F(InstallerTest, LeavesAReadOnlyPluginAsItIsAndFails) {
+    const fs::path player = MakePlayer(root_ / L"Winamp");
+    const fs::path installed = player / L"Plugins" / PluginFile;
+    WriteBytes(installed, EarlierPlugin(plugin_));
+    ASSERT_TRUE(SetFileAttributesW(installed.c_str(), FILE_ATTRIBUTE_READONLY));
+    const DWORD attributes = GetFileAttributesW(installed.c_str());
+    const Snapshot before = TakeSnapshot(player);
+
+    EXPECT_EQ(RunSetup(player), ExitPluginInUse);
+    EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
+    EXPECT_EQ(GetFileAttributesW(installed.c_str()), attributes);
+    EXPECT_TRUE(Entries().empty());
+    SetFileAttributesW(installed.c_str(), FILE_ATTRIBUTE_NORMAL); // for the folder's removal
+}
+
 // ---- the player running --------------------------------------------------------------------
 
 TEST_F(InstallerTest, WithThePlayerRunningInstallsAndLeavesItsSettings) {
@@ -410,10 +743,14 @@ TEST_F(InstallerTest, UninstallThroughItsEntryRemovesExactlyWhatItInstalled) {
     ASSERT_EQ(RunSetup(player), ExitDone);
     const fs::path uninstaller = RegisteredUninstaller();
     ASSERT_TRUE(fs::exists(uninstaller));
+    const fs::path shortcut = ShortcutOf(player / L"Plugins");
+    ASSERT_TRUE(fs::exists(shortcut)) << Utf8(shortcut);
+    EXPECT_EQ(shortcut.filename().wstring(), L"Quorvantis bands.lnk"); // the only install
 
     ASSERT_EQ(UninstallThroughEntry(), ExitDone);
     EXPECT_FALSE(fs::exists(uninstaller));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
+    EXPECT_FALSE(fs::exists(shortcut));
+    EXPECT_TRUE(Entries().empty());
     // The plug-in gone; the player's files, other plug-ins and settings as they were, byte for
     // byte: the four values back as before, the key that was missing missing again.
     EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
@@ -461,7 +798,7 @@ TEST_F(InstallerTest, UninstallRemovesTheFolderItMade) {
 
     ASSERT_EQ(UninstallThroughEntry(), ExitDone);
     EXPECT_FALSE(fs::exists(folder));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
+    EXPECT_TRUE(Entries().empty());
 }
 
 TEST_F(InstallerTest, UninstallWithThePlayerRunningRemovesThePluginAndLeavesItsSettings) {
@@ -472,7 +809,244 @@ TEST_F(InstallerTest, UninstallWithThePlayerRunningRemovesThePluginAndLeavesItsS
 
     UninstallThroughEntry();
     EXPECT_FALSE(fs::exists(player / L"Plugins" / PluginFile));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIniChosen);
+}
+
+// ---- winamp.ini as users have it: its bytes, its attributes, a link ------------------------
+
+enum class IniIs { Plain, ReadOnly, Hidden, Linked, Folder, Locked };
+
+struct SettingsFileCase {
+    const char* name;
+    std::string ini; // winamp.ini beside Winamp.exe (the older layout)
+    IniIs is;
+    int exit;          // of the install; the uninstall gives 0
+    const char* after; // winamp.ini after the install; null: as it was
+    const char* cause; // what the installer's line on standard error says; null: nothing
+};
+
+// A UTF-8 file whose lines of the four keys hold quotes, blanks around the value, Cyrillic
+// letters and a value of 2,000 characters: every byte comes back.
+const std::string LongValue(2000, 'x');
+const SettingsFileCase SettingsFileCases[] = {
+    {"CrLineEnds", "[Winamp]\rutf8=1\rvisplugin_name=vis_milk2.dll\rdisvis=1\r", IniIs::Plain,
+     ExitDone,
+     "[Winamp]\rutf8=1\rvisplugin_name=vis_quorvantis2.dll\rdisvis=0\rvisplugin_num=0\r"
+     "visplugin_autoexec=1\r",
+     nullptr},
+    {"Utf8QuotesBlanksAndALongValue",
+     "[Winamp]\r\nutf8=1\r\nvisplugin_name= \"Плагин «ёлка».dll\"  \r\nvisplugin_num='1' \r\n"
+     "visplugin_autoexec=0\t\r\ndisvis=" +
+         LongValue + "\r\n[gen_ml]\r\nx=1\r\n",
+     IniIs::Plain, ExitDone,
+     "[Winamp]\r\nutf8=1\r\nvisplugin_name= vis_quorvantis2.dll  \r\nvisplugin_num=0 \r\n"
+     "visplugin_autoexec=1\t\r\ndisvis=0\r\n[gen_ml]\r\nx=1\r\n",
+     nullptr},
+    {"NoWinampSectionAndNoLineEndAtTheEnd", "[in_mp3]\r\nmax_bufsize_k=128", IniIs::Plain, ExitDone,
+     "[in_mp3]\r\nmax_bufsize_k=128\r\n[Winamp]\r\nvisplugin_name=vis_quorvantis2.dll\r\n"
+     "visplugin_num=0\r\nvisplugin_autoexec=1\r\ndisvis=0",
+     nullptr},
+    {"ReadOnly", PlayerIni, IniIs::ReadOnly, ExitSettingsReadOnly, nullptr, "is read-only"},
+    {"Hidden", PlayerIni, IniIs::Hidden, ExitDone, PlayerIniChosen, nullptr},
+    {"LinkedElsewhere", PlayerIni, IniIs::Linked, ExitDone, PlayerIniChosen, nullptr},
+    {"Utf16", std::string("\xFF\xFE[\0W\0i\0n\0a\0m\0p\0]\0", 18), IniIs::Plain,
+     ExitSettingsNotWritten, nullptr, "is UTF-16 text"},
+    {"AFolder", "", IniIs::Folder, ExitSettingsNotWritten, nullptr, "is a folder, not a file"},
+    {"LockedByAnotherProgram", PlayerIni, IniIs::Locked, ExitSettingsNotWritten, nullptr,
+     "is in use by another program"},
+};
+
+// What the player reads from the file: the four values, through the profile functions.
+std::string AsThePlayerReads(const fs::path& ini) {
+    std::string values;
+    for (const wchar_t* key :
+         {L"visplugin_name", L"visplugin_num", L"visplugin_autoexec", L"disvis"}) {
+        wchar_t value[64];
+        GetPrivateProfileStringW(L"Winamp", key, L"(none)", value, 64, ini.c_str());
+        values += Utf8FromWide(key) + "=" + Utf8FromWide(value) + "\n";
+    }
+    return values;
+}
+
+class KeepsTheSettingsFile : public InstallerTest,
+                             public testing::WithParamInterface<SettingsFileCase> {};
+
+TEST_P(KeepsTheSettingsFile, AsItIsAndGivesItBackByteForByte) {
+    const SettingsFileCase& c = GetParam();
+    const fs::path player = MakePlayer(root_ / L"Winamp");
+    const fs::path ini = player / L"winamp.ini";
+    fs::path file = ini; // where the bytes are
+    fs::remove(ini);
+    if (c.is == IniIs::Folder) {
+        fs::create_directories(ini);
+    } else if (c.is == IniIs::Linked) {
+        file = root_ / L"Настройки где-то ещё" / L"winamp.ini";
+        WriteBytes(file, c.ini);
+        ASSERT_TRUE(MakeUnixLink(ini, file));
+    } else {
+        WriteBytes(ini, c.ini);
+    }
+    if (c.is == IniIs::ReadOnly || c.is == IniIs::Hidden) {
+        ASSERT_TRUE(SetFileAttributesW(ini.c_str(), c.is == IniIs::ReadOnly
+                                                        ? FILE_ATTRIBUTE_READONLY
+                                                        : FILE_ATTRIBUTE_HIDDEN));
+    }
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    const Snapshot before = TakeSnapshot(player);
+
+    RunResult run;
+    {
+        HANDLE lock = c.is == IniIs::Locked
+                          ? CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr)
+                          : INVALID_HANDLE_VALUE;
+        run = RunCapturing(SetupLine(player));
+        if (lock != INVALID_HANDLE_VALUE) {
+            CloseHandle(lock);
+        }
+    }
+    EXPECT_EQ(run.code, c.exit) << run.output;
+    ExpectInstalledIn(player / L"Plugins");
+    if (c.is != IniIs::Folder) {
+        EXPECT_EQ(ReadBytes(file), c.after != nullptr ? std::string(c.after) : c.ini);
+        EXPECT_EQ(GetFileAttributesW(file.c_str()), attributes);
+    }
+    if (c.after != nullptr) {
+        EXPECT_EQ(AsThePlayerReads(ini), "visplugin_name=vis_quorvantis2.dll\nvisplugin_num=0\n"
+                                         "visplugin_autoexec=1\ndisvis=0\n");
+    }
+    if (c.cause != nullptr) {
+        EXPECT_NE(run.output.find(Utf8(ini) + " " + c.cause), std::string::npos) << run.output;
+    }
+    if (c.is == IniIs::Linked) {
+        EXPECT_TRUE(LeadsElsewhere(ini)) << "the link became a file";
+    }
+
+    ASSERT_EQ(UninstallThroughEntry(), ExitDone);
+    EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
+    if (c.is != IniIs::Folder) {
+        EXPECT_EQ(ReadBytes(file), c.ini);
+        EXPECT_EQ(GetFileAttributesW(file.c_str()), attributes);
+    }
+    SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL); // for the folder's removal
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, KeepsTheSettingsFile, testing::ValuesIn(SettingsFileCases),
+                         [](const testing::TestParamInfo<SettingsFileCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- links planted where the installer writes -------------------------------------------
+
+struct PlantedLinkCase {
+    const char* name;
+    const wchar_t* at; // under the player's folder
+    int exit;
+};
+
+// The fixed temporary names of earlier versions, and the names the installer puts files at.
+const PlantedLinkCase PlantedLinkCases[] = {
+    {"AtTheOldSettingsTemporaryName", L"winamp.ini.quorvantis-new", ExitDone},
+    {"AtTheOldPluginTemporaryName", L"Plugins\\Quorvantis_vis2-setup.tmp", ExitDone},
+    {"AtThePluginsName", L"Plugins\\vis_quorvantis2.dll", ExitPluginIsLink},
+    {"AtTheUninstallersName", L"Plugins\\Quorvantis_vis2-uninstall.exe", ExitNotRegistered},
+};
+
+class WritesThroughNoLink : public InstallerTest,
+                            public testing::WithParamInterface<PlantedLinkCase> {};
+
+TEST_P(WritesThroughNoLink, PlantedAtANameItUses) {
+    const PlantedLinkCase& c = GetParam();
+    const fs::path player = MakePlayer(root_ / L"Winamp");
+    const fs::path target = root_ / L"Чужой файл.txt";
+    WriteBytes(target, "what a link leads to");
+    ASSERT_TRUE(MakeUnixLink(player / c.at, target));
+    const Snapshot before = TakeSnapshot(player);
+
+    const RunResult run = RunCapturing(SetupLine(player));
+    EXPECT_EQ(run.code, c.exit) << run.output;
+    EXPECT_EQ(ReadBytes(target), "what a link leads to");
+    EXPECT_TRUE(LeadsElsewhere(player / c.at)) << Utf8(player / c.at);
+    if (c.exit == ExitDone) {
+        EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIniChosen);
+    } else {
+        EXPECT_NE(run.output.find("is a link to another file"), std::string::npos) << run.output;
+        EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
+    }
+    if (c.exit == ExitPluginIsLink) {
+        EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
+        EXPECT_TRUE(Entries().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, WritesThroughNoLink, testing::ValuesIn(PlantedLinkCases),
+                         [](const testing::TestParamInfo<PlantedLinkCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- folders only where the user or the player put them ----------------------------------
+
+enum class Given { QuotedWithSpaces, Relative, DriveRoot, StaleHkcuRecord };
+
+struct RefusedFolderCase {
+    const char* name;
+    Given given;
+};
+
+const RefusedFolderCase RefusedFolderCases[] = {
+    {"QuotedDWithSpaces", Given::QuotedWithSpaces},
+    {"RelativeD", Given::Relative},
+    {"DriveRootD", Given::DriveRoot},
+    {"StaleHkcuRecordWhenSilent", Given::StaleHkcuRecord},
+};
+
+class RefusesTheFolder : public InstallerTest,
+                         public testing::WithParamInterface<RefusedFolderCase> {};
+
+TEST_P(RefusesTheFolder, AndCreatesNothing) {
+    const fs::path missing = root_ / L"a b";
+    std::wstring line = CommandLine({SetupExe().wstring(), L"/S"});
+    switch (GetParam().given) {
+    case Given::QuotedWithSpaces:
+        line += L" " + QuoteArgument(L"/D=" + missing.wstring());
+        break;
+    case Given::Relative:
+        line += L" /D=Winamp";
+        break;
+    case Given::DriveRoot:
+        line += L" /D=" + root_.root_path().wstring();
+        break;
+    case Given::StaleHkcuRecord:
+        SetRegString(HKEY_CURRENT_USER, WinampKey, nullptr, missing.wstring());
+        break;
+    }
+    const Snapshot before = TakeSnapshot(root_);
+
+    const RunResult run = RunCapturing(line);
+    EXPECT_EQ(run.code, ExitFolderNotTaken) << run.output;
+    EXPECT_NE(run.output.find("Nothing was installed."), std::string::npos) << run.output;
+    EXPECT_EQ(Differences(before, TakeSnapshot(root_)), "");
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_FALSE(fs::exists(programFilesWinamp_));
+    EXPECT_TRUE(Entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, RefusesTheFolder, testing::ValuesIn(RefusedFolderCases),
+                         [](const testing::TestParamInfo<RefusedFolderCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Windows runs the program of an unquoted command line, arguments and all: the player's folder
+// is that program's, not a folder made of the arguments.
+TEST_F(InstallerTest, UnquotedUninstallStringWithArgumentsFindsThePlayer) {
+    const fs::path player = MakePlayer(root_ / L"My Apps" / L"Winamp");
+    SetRegString(HKEY_LOCAL_MACHINE, WinampUninstallKey, L"UninstallString",
+                 (player / L"UninstWA.exe").wstring() + L" /LOG=" +
+                     (root_ / L"logs" / L"u.log").wstring());
+    ASSERT_EQ(RunSetup(), ExitDone);
+    ExpectInstalledIn(player / L"Plugins");
+    EXPECT_FALSE(fs::exists(root_ / L"logs"));
     EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIniChosen);
 }
 
@@ -597,7 +1171,7 @@ TEST_F(InstallerWhileVishostPlays, InstallLeavesThePluginInUseWholeAndFails) {
         EXPECT_TRUE(vishost.Running()) << "the plug-in was not in use throughout";
         // The old file whole, no temporary file left, the settings untouched.
         EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
-        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
+        EXPECT_TRUE(Entries().empty());
     }
     ASSERT_EQ(RunSetup(player), ExitDone);
     ExpectInstalledIn(player / L"Plugins");
@@ -614,7 +1188,7 @@ TEST_F(InstallerWhileVishostPlays, UninstallChangesNothing) {
         UninstallThroughEntry(); // its exit code stays with the copy the entry's uninstaller starts
         EXPECT_TRUE(vishost.Running()) << "the plug-in was not in use throughout";
         EXPECT_EQ(Differences(installed, TakeSnapshot(player)), "");
-        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey));
+        EXPECT_EQ(Entries().size(), 1u);
     }
     ASSERT_EQ(UninstallThroughEntry(), ExitDone);
     EXPECT_FALSE(fs::exists(player / L"Plugins" / PluginFile));
