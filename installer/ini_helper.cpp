@@ -111,6 +111,15 @@ bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
+// The last part of a path: the file's name.
+std::u16string_view FileNameOf(std::u16string_view path) {
+    std::size_t start = path.size();
+    while (start > 0 && path[start - 1] != u'\\' && path[start - 1] != u'/') {
+        --start;
+    }
+    return Part(path, start);
+}
+
 // ---- files: where a path leads, and writing one without following a link ----
 
 // The path of a handle's file once every link on the way is followed, without the \\?\ that
@@ -271,6 +280,13 @@ DWORD ReadSettingsFile(const wchar_t* path, SettingsFile& out) {
     }
     DWORD error = FinalPathOf(file, out.path);
     CloseHandle(file);
+    // The installer runs as an administrator, and the settings folder may be one a user can
+    // write (a portable player's): a link there is followed only to a settings file of the same
+    // name, so that none can steer the edit into another program's file.
+    if (error == ERROR_SUCCESS &&
+        !SameNameIgnoringCase(FileNameOf(Utf16Of(path)), FileNameOf(Utf16Of(Wide(out.path))))) {
+        error = ERROR_REPARSE_POINT_ENCOUNTERED;
+    }
     if (error == ERROR_SUCCESS) {
         error = ReadWholeFile(Wide(out.path), out.bytes);
     }
@@ -430,8 +446,9 @@ bool EndsWithLineEnd(std::string_view bytes) {
 
 // Applies `edits` (one per line: "key=value" sets, "key" removes; see winamp_ini.h) to the first
 // section `section` of the file at `path`, creating the file if it is missing and a value is set.
-// A link at `path` is followed: the file it leads to is edited, and the link stays. The file
-// keeps its attributes. Returns 0, or the Win32 error code of what failed: ERROR_FILE_READ_ONLY
+// A link at `path` is followed to a file of the same name, which is edited, and the link stays
+// (a link to a file of another name gives ERROR_REPARSE_POINT_ENCOUNTERED). The file keeps its
+// attributes. Returns 0, or the Win32 error code of what failed: ERROR_FILE_READ_ONLY
 // for a read-only file (left as it is), ERROR_DIRECTORY_NOT_SUPPORTED where `path` is a folder,
 // ERROR_SHARING_VIOLATION where another program holds it, ERROR_UNSUPPORTED_TYPE for a UTF-16
 // file, ERROR_NO_UNICODE_TRANSLATION for text the ANSI code page cannot hold,

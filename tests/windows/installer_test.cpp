@@ -815,7 +815,9 @@ TEST_F(InstallerTest, UninstallWithThePlayerRunningRemovesThePluginAndLeavesItsS
 
 // ---- winamp.ini as users have it: its bytes, its attributes, a link ------------------------
 
-enum class IniIs { Plain, ReadOnly, Hidden, Linked, Folder, Locked };
+// Linked: to a winamp.ini elsewhere, which the installer edits; LinkedToAnotherName: to a file
+// of another name, which it must not.
+enum class IniIs { Plain, ReadOnly, Hidden, Linked, LinkedToAnotherName, Folder, Locked };
 
 struct SettingsFileCase {
     const char* name;
@@ -850,6 +852,8 @@ const SettingsFileCase SettingsFileCases[] = {
     {"ReadOnly", PlayerIni, IniIs::ReadOnly, ExitSettingsReadOnly, nullptr, "is read-only"},
     {"Hidden", PlayerIni, IniIs::Hidden, ExitDone, PlayerIniChosen, nullptr},
     {"LinkedElsewhere", PlayerIni, IniIs::Linked, ExitDone, PlayerIniChosen, nullptr},
+    {"LinkedToAFileOfAnotherName", PlayerIni, IniIs::LinkedToAnotherName, ExitSettingsNotWritten,
+     nullptr, "is a link to another file"},
     {"Utf16", std::string("\xFF\xFE[\0W\0i\0n\0a\0m\0p\0]\0", 18), IniIs::Plain,
      ExitSettingsNotWritten, nullptr, "is UTF-16 text"},
     {"AFolder", "", IniIs::Folder, ExitSettingsNotWritten, nullptr, "is a folder, not a file"},
@@ -880,8 +884,9 @@ TEST_P(KeepsTheSettingsFile, AsItIsAndGivesItBackByteForByte) {
     fs::remove(ini);
     if (c.is == IniIs::Folder) {
         fs::create_directories(ini);
-    } else if (c.is == IniIs::Linked) {
-        file = root_ / L"Настройки где-то ещё" / L"winamp.ini";
+    } else if (c.is == IniIs::Linked || c.is == IniIs::LinkedToAnotherName) {
+        file = root_ / L"Настройки где-то ещё" /
+               (c.is == IniIs::Linked ? L"winamp.ini" : L"system.ini");
         WriteBytes(file, c.ini);
         ASSERT_TRUE(MakeUnixLink(ini, file));
     } else {
@@ -919,7 +924,7 @@ TEST_P(KeepsTheSettingsFile, AsItIsAndGivesItBackByteForByte) {
     if (c.cause != nullptr) {
         EXPECT_NE(run.output.find(Utf8(ini) + " " + c.cause), std::string::npos) << run.output;
     }
-    if (c.is == IniIs::Linked) {
+    if (c.is == IniIs::Linked || c.is == IniIs::LinkedToAnotherName) {
         EXPECT_TRUE(LeadsElsewhere(ini)) << "the link became a file";
     }
 
