@@ -35,7 +35,8 @@ dist: mingw32
 
 # The installer puts the plug-in, silently, into a player's folder of the demo's own under build/;
 # vishost plays the built-in signal (or WAV=file.wav) into it from there, started as the player's
-# settings say (--player); bandmon shows the bands.
+# settings say (--player); bandmon shows the bands, and bandview's window is pictured meanwhile
+# (build/demo/bandview.png).
 # WAV is taken as typed: relative to where make was started (make's PWD, which -C keeps),
 # spaces and any letters included; it reaches the script through the environment, unsplit.
 # It builds what it needs itself, quietly.

@@ -5,12 +5,15 @@
 # Winamp's own installer records it; vishost then lists that folder's plug-ins as the player
 # does and, as the player does on play, follows its settings to the plug-in they start and plays
 # the built-in signal (or the WAV file given) into it, while bandmon shows the twenty band levels
-# live in this terminal. It ends by itself with the sound: the plug-in's Quit
+# live in this terminal. Meanwhile bandview's window opens in the demo's Wine session for a
+# second or so, and its picture is taken from the session's virtual display (xwininfo, ffmpeg's
+# x11grab) into build/demo/bandview.png before it is closed; a picture that cannot be taken is
+# told in one line, and the demo goes on. It ends by itself with the sound: the plug-in's Quit
 # closes the region and bandmon, which holds no handle between readings, then finds it gone. At
-# the end: vishost's report, where the installer and the zip are and how to install into a real
-# player. It builds first, quietly (one line, the log in build/demo/build.log), and runs in a
-# Wine prefix and session of its own (build/demo/wine), which end with the demo, however the
-# demo ends, and leave the tests' session alone.
+# the end: vishost's report, where the installer, the zip and the picture are and how to
+# install into a real player. It builds first, quietly (one line, the log in
+# build/demo/build.log), and runs in a Wine prefix and session of its own (build/demo/wine),
+# which end with the demo, however the demo ends, and leave the tests' session alone.
 #
 #   scripts/demo.sh [FILE.wav]
 #
@@ -63,7 +66,8 @@ setup=build/dist/$release-setup.exe
 zip=build/dist/$release.zip
 player=build/demo/Winamp
 log=$(mktemp)
-trap 'rm -f "$log"; scripts/wine-run --stop' EXIT
+picture_note=$(mktemp) # what kept bandview's picture from being taken, told after the live view
+trap 'rm -f "$log" "$picture_note"; scripts/wine-run --stop' EXIT
 
 scripts/wine-run --start
 win() { scripts/wine-run winepath -w "$1"; } # the Windows form of a path (Z:\...)
@@ -130,7 +134,12 @@ if [[ -n $wav ]]; then
 fi
 scripts/wine-run "$bin/vishost.exe" "${args[@]}" >"$log" 2>&1 &
 vishost=$!
-stop() { kill "$vishost" 2>/dev/null; [[ -t 1 ]] && printf '\e[?25h'; exit 130; }
+shooter=
+stop() {
+  kill "$vishost" ${shooter:+"$shooter"} 2>/dev/null
+  [[ -t 1 ]] && printf '\e[?25h'
+  exit 130
+}
 trap stop INT TERM
 
 # Wait until the plug-in runs, or vishost has given up (no such file, a broken WAV, ...).
@@ -146,6 +155,74 @@ if ! grep -q '^Init returned 0' "$log"; then
   exit $((rc == 0 ? 1 : rc))
 fi
 
+# bandview's window, pictured while the sound plays. The session's windows are X windows of its
+# own virtual display, so the picture is grabbed from there, where xwininfo finds the window by
+# its title. This runs beside bandmon and prints nothing, which would break the live view: what
+# went wrong is kept in $picture_note, one line each, and told afterwards. The demo goes on
+# without the picture.
+picture=build/demo/bandview.png
+rm -f "$picture"
+# A number from xwininfo's report ($1) of a window: the field named $2.
+window_field() { sed -n "s/^ *$2: *\(-\{0,1\}[0-9][0-9]*\)\$/\1/p" <<<"$1"; }
+take_picture() {
+  local tool display info x y w h i viewer grabbed rc
+  for tool in xwininfo:x11-utils ffmpeg:ffmpeg; do
+    if ! command -v "${tool%:*}" >/dev/null; then
+      echo "demo: could not take bandview's picture: ${tool%:*} not found; install ${tool#*:} (as scripts/setup.sh does when run as root)"
+      return
+    fi
+  done
+  if ! read -r _ display _ 2>/dev/null <"$QUORVANTIS_WINEPREFIX.session" || [[ -z $display ]]; then
+    echo "demo: could not take bandview's picture: the Wine session names no display"
+    return
+  fi
+  scripts/wine-run "$bin/bandview.exe" </dev/null >/dev/null 2>&1 &
+  viewer=$!
+  # Up to 15 s for the window, as the tests wait for it on a busy machine.
+  for ((i = 0; ; i++)); do
+    info=$(DISPLAY=$display xwininfo -name "Quorvantis bandview" 2>/dev/null)
+    [[ $info == *"Map State: IsViewable"* ]] && break
+    if ! kill -0 "$viewer" 2>/dev/null; then
+      wait "$viewer"
+      echo "demo: could not take bandview's picture: bandview ended (exit code $?) before its window appeared"
+      return
+    fi
+    if ((i == 150)); then
+      echo "demo: could not take bandview's picture: its window did not appear on $display within 15 s"
+      kill "$viewer" 2>/dev/null
+      return
+    fi
+    sleep 0.1
+  done
+  x=$(window_field "$info" 'Absolute upper-left X') y=$(window_field "$info" 'Absolute upper-left Y')
+  w=$(window_field "$info" Width) h=$(window_field "$info" Height)
+  # A second of play: the bars up, their peak markers held above them.
+  sleep 1
+  if grabbed=$(ffmpeg -nostdin -hide_banner -loglevel error -f x11grab -draw_mouse 0 \
+    -video_size "${w}x$h" -i "$display+$x,$y" -frames:v 1 -pix_fmt rgb24 -y "$picture.tmp.png" 2>&1); then
+    mv "$picture.tmp.png" "$picture"
+  else
+    rm -f "$picture.tmp.png"
+    echo "demo: could not take bandview's picture: ffmpeg could not grab its window (${w}x$h at $x,$y on $display): $(sed -n '1{s/^\[[^]]*\] //;p;}' <<<"$grabbed")"
+  fi
+  # Closed as a user closes it: taskkill without /f posts WM_CLOSE to the program's windows.
+  scripts/wine-run taskkill /im bandview.exe </dev/null >/dev/null 2>&1
+  for ((i = 0; i < 50; i++)); do
+    kill -0 "$viewer" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$viewer" 2>/dev/null; then
+    kill "$viewer" 2>/dev/null
+    echo "demo: bandview did not close within 5 s of being asked; it was ended"
+  else
+    wait "$viewer"
+    rc=$?
+    ((rc == 0)) || echo "demo: bandview ended with exit code $rc when asked to close"
+  fi
+}
+take_picture >"$picture_note" &
+shooter=$!
+
 # Wine's console takes escape sequences as text, so in a terminal bandmon writes them itself
 # through a pipe (--ansi); without a terminal it prints a plain line a second.
 if [[ -t 1 ]]; then
@@ -156,14 +233,19 @@ else
 fi
 wait "$vishost"
 rc=$?
+wait "$shooter"
+cat "$picture_note" >&2
 
 echo
 echo "--- vishost ---"
 cat "$log"
+echo
+echo "The installer: $root/$setup"
+echo "The zip:       $root/$zip ($plugin, bandview.exe and readme.txt)"
+if [[ -f $picture ]]; then
+  echo "The window:    $root/$picture"
+fi
 cat <<TEXT
-
-The installer: $root/$setup
-The zip:       $root/$zip ($plugin, bandview.exe and readme.txt)
 
 To install into a real player, run the installer: it finds Winamp's folder, puts the
 plug-in there as Plugins\\$plugin and makes it the player's visualization plug-in,

@@ -14,6 +14,9 @@ packages=(
   # Wine, 32-bit, and a virtual display for the message box tests; the locales' sources, from
   # which scripts/wine-run makes a UTF-8 locale of a language the system has none of
   wine wine32:i386 xvfb xauth locales
+  # xwininfo, with which `make demo` finds bandview's window on the Wine session's display to
+  # take its picture
+  x11-utils
   # the installer (NSIS, with its manual and examples)
   nsis nsis-doc
   # sound files as users make them, for the host emulator's tests
