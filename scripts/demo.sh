@@ -251,7 +251,7 @@ To install into a real player, run the installer: it finds Winamp's folder, puts
 plug-in there as Plugins\\$plugin and makes it the player's visualization plug-in,
 started on play. By hand: close the player and copy $plugin from the zip into its
 Plugins folder (for Winamp 2 or 5: C:\\Program Files\\Winamp\\Plugins), keeping the name:
-players list only vis_*.dll files. Then, in Options > Preferences > Plug-ins >
+older players and wrappers list only vis_*.dll files. Then, in Options > Preferences > Plug-ins >
 Visualization, choose "Quorvantis vis-plugin for WinAmp2", tick "Autoexecute visualization
 plug-in on play" and untick "Disable builtin visualization when visualization plug-in
 active". The Quorvantis display program reads the levels; when it shows none, bandview.exe
