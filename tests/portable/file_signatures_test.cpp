@@ -1,7 +1,7 @@
 // What a file is by its first bytes: the sound formats that are no WAV, each by the signature
-// its format defines for it (written out here byte by byte), and Windows program
-// images by their PE machine field. The formats as the tools write them are in
-// make_sound_files.py; a real 64-bit DLL is loaded under Wine (vishost_messages_test.cpp).
+// its format defines for it (written out here byte by byte), and Windows program images by
+// their PE machine field. The formats as the tools write them are in make_sound_files.py; a
+// real 64-bit DLL is loaded under Wine (tools_messages_test.cpp).
 #include "file_signatures.h"
 
 #include <gtest/gtest.h>
