@@ -67,29 +67,22 @@ std::u16string_view ViewOf(const HeapBuffer& block) {
 }
 
 // `out` = the parts one after the other, NUL-terminated (not counted in its size); false when
-// the heap has no room.
+// the heap has no room. No part may lie in `out`: growing it may move its bytes.
 bool Join(HeapBuffer& out, std::initializer_list<std::u16string_view> parts) {
     std::size_t length = 0;
     for (const std::u16string_view part : parts) {
         length += part.size();
     }
-    HeapBuffer joined;
-    if (!joined.Reserve((length + 1) * sizeof(wchar_t))) {
+    if (!out.Reserve((length + 1) * sizeof(wchar_t))) {
         return false;
     }
-    wchar_t* text = Wide(joined);
+    wchar_t* text = Wide(out);
     for (const std::u16string_view part : parts) {
         for (const char16_t c : part) {
             *text++ = static_cast<wchar_t>(c);
         }
     }
     *text = L'\0';
-    if (!out.Reserve((length + 1) * sizeof(wchar_t))) {
-        return false;
-    }
-    for (std::size_t i = 0; i <= length; ++i) {
-        Wide(out)[i] = Wide(joined)[i];
-    }
     out.resize(length * sizeof(wchar_t));
     return true;
 }

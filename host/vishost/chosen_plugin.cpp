@@ -11,10 +11,6 @@ namespace {
 // Where a user changes what Winamp starts on play.
 constexpr char WhereToChoose[] = "Winamp's Preferences > Plug-ins > Visualization";
 
-std::string Utf8(std::u16string_view text) {
-    return Utf8FromWide(std::wstring(WideOf(text.data()), text.size()));
-}
-
 int Refuse(const std::string& line) {
     PrintErr("vishost: %s\n", line.c_str());
     return 1;
@@ -64,9 +60,9 @@ int FindChosenPlugin(Options& o) {
     if (ResolvePlayerSettingsWin32(folder.c_str(), s) != SettingsResult::Ok) {
         char16_t line[2 * PlayerPathCapacity];
         const std::size_t length = DescribeSettingsResult(s, line, std::size(line));
-        return Refuse(Utf8({line, length}));
+        return Refuse(Utf8FromUtf16({line, length}));
     }
-    const std::string ini = Utf8(s.winampIni.View());
+    const std::string ini = Utf8FromUtf16(s.winampIni.View());
     const std::string off = AutoexecOff(s, ini);
     if (!off.empty()) {
         return Refuse(off);
@@ -76,15 +72,15 @@ int FindChosenPlugin(Options& o) {
                       ": no visualization plug-in is chosen; choose one in " + WhereToChoose +
                       ", or run the plug-in's installer");
     }
-    const std::string name = Utf8(s.visPluginName.value.View());
+    const std::string name = Utf8FromUtf16(s.visPluginName.value.View());
     PlayerText path;
     if (FullPlayerPath(s.visFolder.View(), s.visPluginName.value.View(), path) !=
         PathResult::Done) {
         return Refuse("visplugin_name=" + name + " in " + ini +
-                      " gives no path in the vis folder " + Utf8(s.visFolder.View()) +
+                      " gives no path in the vis folder " + Utf8FromUtf16(s.visFolder.View()) +
                       "; choose the plug-in again in " + WhereToChoose);
     }
-    const std::string file = Utf8(path.View());
+    const std::string file = Utf8FromUtf16(path.View());
     if (!FileExistsWin32(nullptr, path.text)) {
         return Refuse(file + ": no such file, though visplugin_name in " + ini +
                       " names it; install the plug-in there, or choose another in " +
@@ -95,7 +91,8 @@ int FindChosenPlugin(Options& o) {
     o.chosenBy = "visplugin_name and visplugin_num in " + ini + " choose it; choose another in " +
                  WhereToChoose;
     o.chosenLines =
-        "Player: " + where + "\nSettings: " + ini + "\nVis folder: " + Utf8(s.visFolder.View()) +
+        "Player: " + where + "\nSettings: " + ini +
+        "\nVis folder: " + Utf8FromUtf16(s.visFolder.View()) +
         "\nStarted on play (visplugin_autoexec=" + std::to_string(s.visPluginAutoexec.value) +
         "): " + name + ", module " + std::to_string(o.module) + "\n";
     return -1;

@@ -44,10 +44,6 @@ int UsageError(const std::string& what) {
     return 2;
 }
 
-std::string Utf8(const std::wstring& arg) {
-    return Utf8FromWide(arg);
-}
-
 // A number of seconds: > 0 (or >= 0 where `zeroToo`), at most a day.
 bool ParseSeconds(const wchar_t* text, bool zeroToo, double& seconds) {
     wchar_t* end = nullptr;
@@ -103,7 +99,7 @@ int ParseArgs(int argc, wchar_t** argv, Options& o) {
             return 0;
         }
         if (TakesValue(a) && i + 1 >= argc) {
-            return UsageError(Utf8(a) + " needs a value");
+            return UsageError(Utf8FromWide(a) + " needs a value");
         }
         if (a == L"--wav") {
             o.wavs.push_back(argv[++i]);
@@ -114,35 +110,34 @@ int ParseArgs(int argc, wchar_t** argv, Options& o) {
         } else if (a == L"--pick") {
             const std::wstring pick = argv[++i];
             if (!ParsePick(pick, o.pick, o.module)) {
-                return UsageError("--pick " + Utf8(pick) +
+                return UsageError("--pick " + Utf8FromWide(pick) +
                                   ": give N or N:M (plug-in N of the list from 1, module M "
                                   "from 0)");
             }
         } else if (a == L"--seconds") {
             if (!ParseSeconds(argv[++i], false, o.seconds)) {
-                return UsageError("--seconds " + Utf8(argv[i]) +
+                return UsageError("--seconds " + Utf8FromWide(argv[i]) +
                                   ": give a number of seconds above 0");
             }
         } else if (a == L"--pause") {
             if (!ParsePause(argv[++i], o.pauseAt, o.pauseFor)) {
-                return UsageError("--pause " + Utf8(argv[i]) +
+                return UsageError("--pause " + Utf8FromWide(argv[i]) +
                                   ": give AT:FOR, the seconds to pause at (0 or more) and "
                                   "for (above 0), e.g. 2:1.5");
             }
         } else if (a == L"--config-at") {
             if (!ParseSeconds(argv[++i], true, o.configAt)) {
-                return UsageError("--config-at " + Utf8(argv[i]) +
+                return UsageError("--config-at " + Utf8FromWide(argv[i]) +
                                   ": give the seconds into the playlist, 0 or more");
             }
         } else if (a == L"--stopped") {
             if (!ParseSeconds(argv[++i], true, o.stoppedSeconds)) {
-                return UsageError("--stopped " + Utf8(argv[i]) +
+                return UsageError("--stopped " + Utf8FromWide(argv[i]) +
                                   ": give a number of seconds, 0 or more");
             }
         } else if (a == L"--profile") {
             const std::string name = Utf8FromWide(argv[++i]);
             o.profile = nullptr;
-            o.profileGiven = true;
             std::string names;
             for (const Profile* const* p = Profiles; *p != nullptr; ++p) {
                 if (name == (*p)->name) {
@@ -156,11 +151,12 @@ int ParseArgs(int argc, wchar_t** argv, Options& o) {
         } else if (a == L"--config") {
             o.config = true;
         } else if (a.rfind(L"--", 0) == 0 || (a.rfind(L"-", 0) == 0 && a.size() > 1)) {
-            return UsageError("unknown option " + Utf8(a));
+            return UsageError("unknown option " + Utf8FromWide(a));
         } else if (o.plugin.empty()) {
             o.plugin = a;
         } else {
-            return UsageError("more than one plug-in: " + Utf8(o.plugin) + " and " + Utf8(a));
+            return UsageError("more than one plug-in: " + Utf8FromWide(o.plugin) + " and " +
+                              Utf8FromWide(a));
         }
     }
     const int sources = !o.plugin.empty() + !o.pluginFolder.empty() + !o.playerFolder.empty();
@@ -174,7 +170,7 @@ int ParseArgs(int argc, wchar_t** argv, Options& o) {
     if (o.pick != 0 && o.pluginFolder.empty()) {
         return UsageError("--pick picks from the list of --plugins FOLDER");
     }
-    if (!o.playerFolder.empty() && o.profileGiven && o.profile != &WinampProfile) {
+    if (!o.playerFolder.empty() && o.profile != &WinampProfile) {
         return UsageError("--player starts the plug-in as Winamp does: it takes no other "
                           "--profile");
     }

@@ -126,8 +126,7 @@ void PrintPluginList(const std::wstring& folder, const std::vector<FolderEntry>&
             continue;
         }
         ++number;
-        const std::string warning =
-            e.warning.empty() ? "" : " (warning: " + e.warning + "; Winamp does not check it)";
+        const std::string warning = WarningNote(e.warning);
         PrintOut("  %d  %s: \"%s\"%s\n", number, file.c_str(), e.description.c_str(),
                  warning.c_str());
         for (std::size_t m = 0; m < e.modules.size(); ++m) {

@@ -41,9 +41,7 @@ bool LoadModule(Session& s, HWND mainWindow) {
         return false;
     }
     WriteOut(o.chosenLines);
-    const std::string warning = s.plugin.warning().empty() ? ""
-                                                           : " (warning: " + s.plugin.warning() +
-                                                                 "; Winamp does not check it)";
+    const std::string warning = WarningNote(s.plugin.warning());
     PrintOut("Header: version 0x%X, \"%s\"%s\n", static_cast<unsigned>(s.plugin.header()->version),
              DescriptionText(s.plugin.header()->description).c_str(), warning.c_str());
     const auto& modules = s.plugin.modules();

@@ -24,7 +24,6 @@ struct Options {
     std::vector<std::wstring> wavs; // played in this order; none: the built-in signal
     double seconds = -1.0;          // < 0: the whole playlist
     const Profile* profile = nullptr;
-    bool profileGiven = false;
     bool config = false;   // only open the module's Config and wait for it to be closed
     double pauseAt = -1.0; // --pause AT:FOR, in seconds of the playlist; < 0: none
     double pauseFor = 0.0;

@@ -141,6 +141,10 @@ void VisPlugin::Unload() {
     warning_.clear();
 }
 
+std::string WarningNote(const std::string& warning) {
+    return warning.empty() ? "" : " (warning: " + warning + "; Winamp does not check it)";
+}
+
 std::string DescriptionText(const char* description) {
     return description != nullptr ? Utf8FromAnsi(description) : "(none)";
 }

@@ -61,6 +61,10 @@ private:
     std::string warning_;
 };
 
+// What follows a plug-in's description in a list where `warning` (VisPlugin::warning()) is
+// not empty: " (warning: ...; Winamp does not check it)"; "" where it is.
+std::string WarningNote(const std::string& warning);
+
 // A header's or module's description as UTF-8 (the plug-in writes it in the ANSI code page);
 // "(none)" when it is NULL.
 std::string DescriptionText(const char* description);

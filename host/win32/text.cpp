@@ -34,6 +34,11 @@ std::string Utf8FromWide(std::wstring_view wide) {
     return Narrow(CP_UTF8, wide);
 }
 
+std::string Utf8FromUtf16(std::u16string_view text) {
+    static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide text is UTF-16");
+    return Utf8FromWide({reinterpret_cast<const wchar_t*>(text.data()), text.size()});
+}
+
 std::string AnsiFromWide(std::wstring_view wide) {
     return Narrow(CP_ACP, wide);
 }

@@ -79,4 +79,9 @@ inline std::vector<std::uint8_t> ReadFileHead(const fs::path& path, std::size_t 
     return bytes;
 }
 
+// A path as UTF-8, for messages and for the files that name paths (a player's settings).
+inline std::string Utf8(const fs::path& path) {
+    return path.u8string();
+}
+
 } // namespace testfiles

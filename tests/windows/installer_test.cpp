@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using testfiles::TempFolder;
+using testfiles::Utf8;
 
 // The installer's documented exit codes (installer/Quorvantis_vis2.nsi).
 constexpr int ExitDone = 0;
@@ -112,9 +113,6 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
     ASSERT_TRUE(testfiles::WriteFileBytes(path, bytes)) << Utf8FromWide(path.wstring());
 }
 // For messages: gtest prints narrow text.
-std::string Utf8(const fs::path& path) {
-    return Utf8FromWide(path.wstring());
-}
 
 // Every file under a folder with its bytes, by path relative to it.
 using Snapshot = std::map<std::wstring, std::string>;

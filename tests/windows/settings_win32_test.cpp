@@ -6,6 +6,7 @@
 #include "program_folder.h"
 #include "registry_values.h"
 #include "settings_win32.h"
+#include "test_files.h"
 #include "text.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using testfiles::Utf8;
 
 const wchar_t VariableName[] = L"QUORVANTIS_SETTINGS_TEST";
 // "Визуализация с пробелами" in UTF-8 and in Windows-1251.
@@ -36,11 +39,8 @@ void Write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string Utf8(const fs::path& path) {
-    return Utf8FromWide(path.wstring());
-}
 std::string Utf8(std::u16string_view text) {
-    return Utf8FromWide(std::wstring(WideOf(text.data()), text.size()));
+    return Utf8FromUtf16(text);
 }
 
 std::wstring Variable(const wchar_t* name) {

@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testfiles::TempFolder;
+using testfiles::Utf8;
 using testfiles::WriteFileBytes;
 
 constexpr wchar_t RecorderName[] = L"vis_recorder.dll";
@@ -87,10 +88,6 @@ std::string Events(const std::vector<Call>& calls) {
         text += c.event + (c.event == "Render" ? "(" + c["sRate"] + "," + c["nCh"] + ") " : " ");
     }
     return text;
-}
-
-std::string Utf8(const fs::path& path) {
-    return Utf8FromWide(path.wstring());
 }
 
 // A file of the sound files' fixture (tests/support/make_sound_files.py), beside the tests.
