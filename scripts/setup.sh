@@ -23,15 +23,60 @@ packages=(
   sox ffmpeg espeak-ng
 )
 
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Whether this machine runs 32-bit x86 Linux programs, as Debian 12's 32-bit Wine is one: a
+# 96-byte one is made and run, and it ran when it exits 42. A kernel without IA-32 emulation
+# refuses to start it (Exec format error: 126); under a seccomp filter that stands in for such a
+# kernel (scripts/no-ia32) it dies of SIGSYS at its one system call (159).
+runs_32bit_programs() {
+  local probe=$root/build/.runs-32bit status=0
+  mkdir -p "$root/build"
+  {
+    # ELF header: 32-bit, little-endian, an i386 executable, entry 0x08048054, its one program
+    # header right after it
+    printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+    printf '\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00'
+    printf '\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00'
+    printf '\x00\x00\x00\x00'
+    # program header: the whole file loaded at 0x08048000, readable and executable
+    printf '\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08'
+    printf '\x60\x00\x00\x00\x60\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00'
+    # mov $1,%eax (exit); mov $42,%ebx; int $0x80
+    printf '\xb8\x01\x00\x00\x00\xbb\x2a\x00\x00\x00\xcd\x80'
+  } >"$probe"
+  chmod +x "$probe"
+  { "$probe"; } 2>/dev/null || status=$? # (bash tells of a SIGSYS on stderr)
+  rm -f "$probe"
+  ((status == 42))
+}
+
+# Where 32-bit programs cannot run, Debian 12's 32-bit Wine cannot either: a Wine that needs no
+# 32-bit Linux (scripts/wow64-wine) takes its place, made once the packages are in.
+wow64_wine=0
+if ! runs_32bit_programs; then
+  wow64_wine=1
+  kept=()
+  for p in "${packages[@]}"; do
+    [[ $p == wine || $p == wine32:i386 ]] || kept+=("$p")
+  done
+  packages=("${kept[@]}")
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+if [[ ${#missing[@]} -eq 0 ]]; then
+  ((wow64_wine == 0)) || "$root/scripts/wow64-wine/setup.sh"
+  exit 0
+fi
 
 need_i386=0
-if ! dpkg --print-foreign-architectures | grep -qx i386; then need_i386=1; fi
+if [[ " ${missing[*]} " == *:i386\ * ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  need_i386=1
+fi
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "setup: missing Debian packages: ${missing[*]}" >&2
@@ -46,3 +91,4 @@ echo "setup: installing ${missing[*]}"
 apt-get update -qq
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 echo "setup: done"
+((wow64_wine == 0)) || "$root/scripts/wow64-wine/setup.sh"
