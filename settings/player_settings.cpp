@@ -258,6 +258,8 @@ void SetNumber(PlayerText& out, std::uint32_t n) {
     }
 }
 
+// Equal but for the case of ASCII letters, as Windows compares the names of files and of
+// environment variables for ASCII.
 bool SameAsciiName(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -855,13 +857,5 @@ std::size_t Utf8OfText(std::u16string_view text, char* out, std::size_t capacity
 }
 
 bool SameAsciiFileName(std::u16string_view name, std::u16string_view ascii) {
-    if (name.size() != ascii.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (UpperAscii(name[i]) != UpperAscii(ascii[i])) {
-            return false;
-        }
-    }
-    return true;
+    return SameAsciiName(name, ascii);
 }
