@@ -605,8 +605,8 @@ const DiagnoseCase DiagnoseCases[] = {
      {},
      {}},
     {"AllWell", Installed, true, Levels::Changing, 0, [] { return AllWell(); }, {}, {}},
-    // Chosen in the running player, which writes winamp.ini only when it exits: the levels
-    // that change there count, not the file.
+    // Chosen in the running player, which writes the choice into winamp.ini only when its
+    // Preferences close: the levels that change there count, not the file.
     {"ChosenInTheRunningPlayerOnly",
      {Records::Player, SettingsPlace::BesideThePlayer, L"Winamp", true, MilkChosen},
      true,
