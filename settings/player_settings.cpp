@@ -446,8 +446,8 @@ private:
     bool Expand(std::u16string_view value, PlayerText& out) const {
         enum class Open { Nothing, Variable, Number };
         Open open = Open::Nothing;
-        PlayerText
-            held; // the plain text, the variable's name or the number since the last '%' or '{'
+        // The plain text, the variable's name or the number since the last '%' or '{'.
+        PlayerText held;
         held.Clear();
         Expansion expansion(*this, out);
         for (const char16_t c : value) {
