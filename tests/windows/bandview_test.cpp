@@ -477,8 +477,14 @@ TEST(BandviewStatus, FollowsTheLevelsAsTheyStopAndTheRegionAsItGoes) {
         view.WaitForStatus([](const std::string& s) { return StillSeconds(s) >= 0; });
     EXPECT_GE(StillSeconds(still), UnchangedLimitSeconds) << still;
 
-    // bandview holds no handle of its own: the region ends with the test's, and it says so.
+    // bandview holds no handle of its own: the region ends with the test's, once a reading
+    // bandview may be in the midst of (it opens the region for each) has closed it; and it says
+    // so.
     region.Close();
+    for (const DWORD start = GetTickCount();
+         RegionExists() && GetTickCount() - start < RedrawWaitMs;) {
+        Sleep(5);
+    }
     EXPECT_FALSE(RegionExists());
     const std::string gone = NotThere() + NoPlugin();
     EXPECT_EQ(view.WaitForStatus([&](const std::string& s) { return s == gone; }), gone);
