@@ -6,7 +6,7 @@
 // bandmon sees it gone.
 #include "UTypes.h"
 #include "band_centres.h"
-#include "diagnosis.h"
+#include "region_state.h"
 #include "shared_region.h"
 #include "text.h"
 
@@ -108,10 +108,10 @@ void PrintLine(const BandLevels& levels) {
 // A region that is there but cannot be shown: says why, on one line.
 bool Unreadable(const RegionReading& r) {
     if (r.state == RegionState::TooSmall) {
-        WriteErr("bandmon: " + TooSmallSentence(Language::English) + "\n");
+        WriteErr("bandmon: " + RegionTooSmallSentence(Language::English) + "\n");
     } else if (r.state == RegionState::Unusable) {
-        PrintErr("bandmon: cannot read the region \"%s\": %s\n", SharedRegionName,
-                 WindowsErrorText(r.error).c_str());
+        WriteErr("bandmon: " +
+                 RegionUnusableSentence(Language::English, WindowsErrorText(r.error)) + "\n");
     } else {
         return false;
     }

@@ -26,7 +26,27 @@ const std::string& Plugin() {
     return name;
 }
 
-const char PreferencesPage[] = "Options > Preferences > Plug-ins > Visualization";
+const std::string& PreferencesPage() {
+    static const std::string page = Utf8(PreferencesVisualizationPage);
+    return page;
+}
+
+// The settings' note on a path of the player's that is relative, as a sentence to follow another
+// one; empty where there is none.
+std::string SettingsNote(const PlayerSettings& s, Language language) {
+    char16_t text[4 * PlayerPathCapacity];
+    const std::size_t length = DescribeSettingsNote(s, text, std::size(text), language);
+    return length == 0 ? std::string() : " " + Utf8({text, length}) + ".";
+}
+
+// What the settings say of the player's choice, on `reason`, naming this plug-in as the one to
+// choose.
+std::string ChoiceSentence(const Findings& f, std::uint8_t reason, Language language) {
+    char16_t text[4 * PlayerPathCapacity];
+    const std::size_t length = DescribePlayerChoice(*f.settings, *f.choice, reason, PluginFileName,
+                                                    text, std::size(text), language);
+    return Utf8({text, length}) + SettingsNote(*f.settings, language);
+}
 
 // ---- the checks, in their order -----------------------------------------------------------
 
@@ -76,70 +96,69 @@ std::string PluginFileMissingSentence(const Findings& f, Language language) {
                   : "Настройки Winamp не прочитать (" + problem +
                         "): исправьте этот файл и запустите установщик плагина снова.";
     }
-    const std::string folder = Utf8(s.visFolder.View());
-    const std::string ini = Utf8(s.winampIni.View());
-    return en ? Plugin() + " is not in " + folder +
-                    ", where Winamp looks for visualization plug-ins (VISDir in " + ini +
-                    "): run the plug-in's installer, or copy the file there."
-              : Plugin() + " нет в папке " + folder +
-                    ", где Winamp ищет плагины визуализации (VISDir в " + ini +
-                    "): запустите установщик плагина или скопируйте файл туда.";
+    const std::string folder = Utf8(s.visFolder.path.View());
+    const std::string ini = Utf8(s.winampIni.path.View());
+    return (en ? Plugin() + " is not in " + folder +
+                     ", where Winamp looks for visualization plug-ins (VISDir in " + ini +
+                     "): run the plug-in's installer, or copy the file there."
+               : Plugin() + " нет в папке " + folder +
+                     ", где Winamp ищет плагины визуализации (VISDir в " + ini +
+                     "): запустите установщик плагина или скопируйте файл туда.") +
+           SettingsNote(s, language);
+}
+
+bool ChoiceKnown(const Findings& f) {
+    return SettingsOk(f) && f.choice.has_value();
 }
 
 bool NotChosen(const Findings& f) {
-    if (!SettingsOk(f)) {
+    if (!ChoiceKnown(f)) {
         return false;
     }
-    const PlayerSettings& s = *f.settings;
-    return !SameAsciiFileName(s.visPluginName.value.View(), PluginFileName) ||
-           s.visPluginNum.value != 0; // the plug-in's only module
+    return !SameAsciiFileName(f.settings->visPluginName.value.View(), PluginFileName) ||
+           f.choice->module != 0; // the plug-in's only module
 }
 
 std::string NotChosenSentence(const Findings& f, Language language) {
     const bool en = English(language);
     const PlayerSettings& s = *f.settings;
-    const std::string ini = Utf8(s.winampIni.View());
+    if ((f.choice->reasons & StartsNothing::NoPluginChosen) != 0) {
+        return ChoiceSentence(f, StartsNothing::NoPluginChosen, language);
+    }
+    const std::string ini = Utf8(s.winampIni.path.View());
     const std::string name = Utf8(s.visPluginName.value.View());
-    const std::string module = std::to_string(s.visPluginNum.value);
+    const std::string module = std::to_string(s.visPluginNum.given);
     std::string what;
-    if (name.empty()) {
-        what = en ? "No visualization plug-in is chosen in " + ini + " (visplugin_name is not set)"
-                  : "В " + ini + " не выбран плагин визуализации (visplugin_name не задан)";
-    } else if (!SameAsciiFileName(s.visPluginName.value.View(), PluginFileName)) {
+    if (!SameAsciiFileName(s.visPluginName.value.View(), PluginFileName)) {
         what = en ? ini + " chooses another visualization plug-in (visplugin_name=" + name + ")"
                   : "В " + ini + " выбран другой плагин визуализации (visplugin_name=" + name + ")";
     } else {
-        what = en ? ini + " chooses module " + module + " of " + Plugin() +
-                        " (visplugin_num=" + module + "), which has only module 0"
-                  : "В " + ini + " выбран модуль " + module + " плагина " + Plugin() +
-                        " (visplugin_num=" + module + "), а у него есть только модуль 0";
+        const std::string kept = std::to_string(f.choice->module);
+        const std::string byte = kept == module
+                                     ? ""
+                                     : (en ? ", which Winamp keeps in one byte: " + kept
+                                           : ", а Winamp хранит его в одном байте: " + kept);
+        what = en ? ini + " chooses module " + kept + " of " + Plugin() +
+                        " (visplugin_num=" + module + byte + "), which has only module 0"
+                  : "В " + ini + " выбран модуль " + kept + " плагина " + Plugin() +
+                        " (visplugin_num=" + module + byte + "), а у него есть только модуль 0";
     }
-    return what + (en ? ": choose " + Plugin() + " under " + PreferencesPage +
-                            ", or, with Winamp closed, set visplugin_name=" + Plugin() +
-                            " and visplugin_num=0 there."
-                      : ": выберите " + Plugin() + " в " + PreferencesPage +
-                            " или, закрыв Winamp, задайте там visplugin_name=" + Plugin() +
-                            " и visplugin_num=0.");
+    return what +
+           (en ? ": choose " + Plugin() + " under " + PreferencesPage() +
+                     ", or, with Winamp closed, set visplugin_name=" + Plugin() +
+                     " and visplugin_num=0 there."
+               : ": выберите " + Plugin() + " в " + PreferencesPage() +
+                     " или, закрыв Winamp, задайте там visplugin_name=" + Plugin() +
+                     " и visplugin_num=0.") +
+           SettingsNote(s, language);
 }
 
 bool AutoexecOff(const Findings& f) {
-    return SettingsOk(f) && f.settings->visPluginAutoexec.value == 0;
+    return ChoiceKnown(f) && (f.choice->reasons & StartsNothing::AutoexecOff) != 0;
 }
 
 std::string AutoexecOffSentence(const Findings& f, Language language) {
-    const bool en = English(language);
-    const PlayerSettings& s = *f.settings;
-    const std::string ini = Utf8(s.winampIni.View());
-    const std::string setting =
-        s.visPluginAutoexec.present
-            ? "visplugin_autoexec=" + std::to_string(s.visPluginAutoexec.value)
-            : (en ? "no visplugin_autoexec" : "visplugin_autoexec не задан");
-    return en ? "Winamp does not start the plug-in when music plays (" + setting + " in " + ini +
-                    "): tick \"Autoexecute visualization plug-in on play\" under " +
-                    PreferencesPage + ", or, with Winamp closed, set visplugin_autoexec=1 there."
-              : "Winamp не запускает плагин при проигрывании музыки (" + setting + " в " + ini +
-                    "): поставьте отметку \"Autoexecute visualization plug-in on play\" в " +
-                    PreferencesPage + " или, закрыв Winamp, задайте там visplugin_autoexec=1.";
+    return ChoiceSentence(f, StartsNothing::AutoexecOff, language);
 }
 
 bool PlayerNotRunning(const Findings& f) {
@@ -159,28 +178,19 @@ bool RegionNotOpen(const Findings& f) {
 }
 
 std::string RegionSentence(const Findings& f, Language language) {
-    const std::string name = SharedRegionName;
     switch (*f.region) {
     case RegionState::TooSmall:
-        return TooSmallSentence(language);
+        return RegionTooSmallSentence(language);
     case RegionState::Unusable:
-        return English(language)
-                   ? "The name " + name +
-                         " is held by something this program cannot read as the region (" +
-                         f.regionError +
-                         "): close the program that holds it, then start the plug-in again."
-                   : "Имя " + name +
-                         " занято тем, что эта программа не может прочитать как область (" +
-                         f.regionError +
-                         "): закройте программу, которая его держит, и запустите плагин снова.";
+        return RegionUnusableSentence(language, f.regionError);
     default: // Missing
         return English(language)
                    ? "Winamp is running, but the plug-in is not: press Play with "
-                     "visplugin_autoexec=1 in winamp.ini, or start the plug-in under Options > "
-                     "Preferences > Plug-ins > Visualization."
+                     "visplugin_autoexec=1 in winamp.ini, or start the plug-in under " +
+                         PreferencesPage() + "."
                    : "Winamp запущен, а плагин нет: нажмите Play при visplugin_autoexec=1 в "
-                     "winamp.ini или запустите плагин в Options > Preferences > Plug-ins > "
-                     "Visualization.";
+                     "winamp.ini или запустите плагин в " +
+                         PreferencesPage() + ".";
     }
 }
 
@@ -214,18 +224,6 @@ const Check Checks[] = {
 };
 
 } // namespace
-
-std::string TooSmallSentence(Language language) {
-    const std::string name = SharedRegionName;
-    const std::string size = std::to_string(SharedRegionSize);
-    return English(language)
-               ? "Another program has made a region named " + name + " smaller than " + size +
-                     " bytes, so the plug-in cannot use it: close that program, then start the "
-                     "plug-in again."
-               : "Другая программа создала область " + name + " меньше " + size +
-                     " байт, и плагин не может ею пользоваться: закройте эту программу и "
-                     "запустите плагин снова.";
-}
 
 void AddRegionFindings(const RegionWatch& watch, double nowMs, Findings& findings) {
     findings.region = watch.state();

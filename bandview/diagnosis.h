@@ -5,6 +5,7 @@
 
 #include "player_location.h"
 #include "player_settings.h"
+#include "plugin_choice.h"
 #include "region_state.h"
 #include "region_watch.h"
 
@@ -35,8 +36,10 @@ struct Findings {
     std::optional<PlayerLocation> player;
     // The settings of the player in that folder, as it finds them: when it holds Winamp.exe.
     std::optional<PlayerSettings> settings;
-    // Whether PluginFileName is in the vis folder: when the settings were found.
+    // Whether PluginFileName is in the vis folder, and what the player starts on play: when the
+    // settings were found.
     std::optional<bool> pluginFileThere;
+    std::optional<PlayerChoice> choice;
 
     std::optional<bool> playerRunning;
     std::optional<RegionState> region;
@@ -56,14 +59,11 @@ struct Diagnosis {
 
 // The first check that the findings fail, and its sentence; or the sentence that all is well.
 // Levels that change while the player runs pass the checks of its folder and settings: the
-// plug-in runs in it, whatever its files say (the player writes the settings it runs with only
-// when it exits).
+// plug-in runs in it, whatever its files say (the player writes the plug-in's settings only
+// when its Preferences close, and reads them only when it starts).
 Diagnosis Diagnose(const Findings& findings, Language language);
 
 // The status line: the region's state, then the diagnosis's sentence whenever the region is
 // not open or its levels have held still for UnchangedLimitMs.
 std::string StatusLine(const RegionWatch& watch, double nowMs, const Diagnosis& diagnosis,
                        Language language);
-
-// The sentence for a region other than the plug-in's, smaller than it: also bandmon's warning.
-std::string TooSmallSentence(Language language);

@@ -23,6 +23,7 @@ bool PlayerWindowFound() {
 void AddSettingsFindings(Findings& f) {
     f.settings.reset();
     f.pluginFileThere.reset();
+    f.choice.reset();
     PlayerLocation& player = f.player.emplace();
     LocatePlayerWin32(player);
     if (player.record == PlayerRecord::None || !player.hasPlayer) {
@@ -35,8 +36,9 @@ void AddSettingsFindings(Findings& f) {
     // A path too long to open is a file the player cannot load either.
     PlayerText file;
     f.pluginFileThere =
-        FullPlayerPath(settings.visFolder.View(), PluginFileName, file) == PathResult::Done &&
+        FullPlayerPath(settings.visFolder.path.View(), PluginFileName, file) == PathResult::Done &&
         FileExistsWin32(nullptr, file.text);
+    ChoosePlayerPlugin(settings, FileExistsWin32, nullptr, f.choice.emplace());
 }
 
 Diagnosis DiagnoseNow(Language language) {

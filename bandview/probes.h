@@ -11,8 +11,9 @@ Language UserLanguage();
 bool PlayerWindowFound();
 
 // The findings of the player's folder and settings (steps 1 to 4), as the installer finds them:
-// the folder its installer recorded, the settings of the player there, and whether the plug-in's
-// file is in its vis folder. Each is probed only where the one before it passes.
+// the folder its installer recorded, the settings of the player there, whether the plug-in's
+// file is in its vis folder, and what the player starts on play. Each is probed only where the
+// one before it passes.
 void AddSettingsFindings(Findings& findings);
 
 // Probes the checks in their order: the player's folder and settings and its window; then,

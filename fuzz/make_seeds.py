@@ -2,6 +2,7 @@
 """Writes the fuzzers' seed inputs into fuzz/seeds/<target>/. Deterministic: running it again
 gives the same bytes, so the committed seeds can be checked with `git diff`."""
 import pathlib
+import re
 import struct
 
 SEEDS = pathlib.Path(__file__).resolve().parent / "seeds"
@@ -131,7 +132,115 @@ def profile_seeds():
         write("profile_text", name, bytes([i * 37 % 256, i * 11 % 256]) + text)
 
 
+# The rows of players' layouts that the settings tests run, read from their one table.
+LAYOUTS = SEEDS.parent.parent / "tests" / "support" / "player_layouts.h"
+# The fuzzer's own places (player_settings_fuzz.cpp: the first of its player folders, its shell
+# folders).
+PLACES = {"<player>": "C:\\Program Files\\Winamp", "<root>": "C:\\",
+          "<appdata>": "C:\\Users\\u\\AppData\\Roaming", "<desktop>": "C:\\Users\\u\\Desktop",
+          "<base>": "C:\\S"}
+# Its options byte.
+NO_PATHS_INI, NO_SETTINGS_FILE, PLUGIN_FILES_THERE = 0x04, 0x08, 0x80
+
+
+def c_tokens(text):
+    """The tokens of C++ source: string literals as bytes, names, numbers and punctuation."""
+    tokens, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if text.startswith("//", i):
+            i = text.index("\n", i)
+        elif c.isspace():
+            i += 1
+        elif c == '"':
+            value, i = bytearray(), i + 1
+            while text[i] != '"':
+                if text[i] != "\\":
+                    value += text[i].encode("utf-8")
+                    i += 1
+                    continue
+                e = text[i + 1]
+                if e == "x":  # as many hex digits as follow, as C takes them
+                    j = i + 2
+                    while j < len(text) and text[j] in "0123456789abcdefABCDEF":
+                        j += 1
+                    value.append(int(text[i + 2:j], 16) & 0xFF)
+                    i = j
+                else:
+                    value += {"r": b"\r", "n": b"\n", "t": b"\t", "0": b"\0"}.get(e, e.encode())
+                    i += 2
+            tokens.append(bytes(value))
+            i += 1
+        elif c.isalnum() or c == "_":
+            j = i
+            while j < len(text) and (text[j].isalnum() or text[j] in "_:"):
+                j += 1
+            tokens.append(text[i:j])
+            i = j
+        else:
+            tokens.append(c)
+            i += 1
+    return tokens
+
+
+def layout_rows():
+    """The table's rows: each a list of its fields, string literals joined, macros expanded."""
+    source = LAYOUTS.read_text(encoding="utf-8")
+    macros = {}
+    for name, params, body in re.findall(r"#define (QV_\w+)(\(\w+\))?((?:.*\\\n)*.*)", source):
+        macros[name] = (params.strip("()") or None, c_tokens(body.replace("\\\n", " ")))
+    body = source[source.index("std::vector<Layout> rows = {") + 28:]
+    tokens, expanded = c_tokens(body[:body.index("\n    };")]), []
+    while tokens:
+        t = tokens.pop(0)
+        if isinstance(t, str) and t in macros:
+            param, replacement = macros[t]
+            if param:
+                close = tokens.index(")")
+                argument, tokens = tokens[1:close], tokens[close + 1:]
+                replacement = [a for r in replacement for a in (argument if r == param else [r])]
+            tokens = replacement + tokens
+            continue
+        if isinstance(t, bytes) and expanded and isinstance(expanded[-1], bytes):
+            expanded[-1] += t
+        else:
+            expanded.append(t)
+    rows, row = [], None
+    for t in expanded:
+        if t == "{":
+            row = [[]]
+        elif t == "}":
+            rows.append(row)
+            row = None
+        elif t == "," and row is not None:
+            row.append([])
+        elif row is not None:
+            row[-1].append(t)
+    return [[f[0] if len(f) == 1 else f for f in r] for r in rows if len(r) == 13]
+
+
+def filled(text):
+    for place, value in PLACES.items():
+        text = text.replace(place.encode(), value.encode())
+    return text
+
+
+def player_settings_seeds():
+    """One seed for each row of the layouts' table: options, paths.ini's size, the two files."""
+    for name, paths_ini, stored, settings, _variable, plugin_there, *_ in layout_rows():
+        options = (NO_PATHS_INI if paths_ini == "nullptr" else 0) | \
+                  (NO_SETTINGS_FILE if settings == "nullptr" else 0) | \
+                  (PLUGIN_FILES_THERE if plugin_there == "true" else 0)
+        paths_bytes = b"" if paths_ini == "nullptr" else filled(paths_ini)
+        if stored == "Stored::Utf16":
+            paths_bytes = b"\xff\xfe" + paths_bytes.decode("utf-8").encode("utf-16-le")
+        settings_bytes = b"" if settings == "nullptr" else filled(settings)
+        write("player_settings", name.decode(),
+              bytes([options]) + struct.pack("<H", len(paths_bytes)) + paths_bytes + settings_bytes)
+
+
 if __name__ == "__main__":
     reduction_seeds()
     wav_seeds()
     profile_seeds()
+    player_settings_seeds()

@@ -334,7 +334,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned choice = data[0], keyChoice = data[1];
     // A heap block of exactly the file's size: one byte too far is an AddressSanitizer report.
     const std::size_t fileSize = size - 2;
-    const std::unique_ptr<char[]> bytes(new char[fileSize + 1]);
+    const std::unique_ptr<char[]> bytes(new char[fileSize]);
     std::memcpy(bytes.get(), data + 2, fileSize);
     const std::string_view file(bytes.get(), fileSize);
     const std::string f(file);

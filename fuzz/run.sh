@@ -10,10 +10,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[[ ${#targets[@]} -eq 0 ]] && targets=(band_reduction wav_reader profile_text)
+[[ ${#targets[@]} -eq 0 ]] && targets=(band_reduction wav_reader profile_text player_settings)
 
 # The reduction reads exactly one frame: two channels of 576 bins.
-declare -A max_len=([band_reduction]=1152 [wav_reader]=4096 [profile_text]=4096)
+declare -A max_len=([band_reduction]=1152 [wav_reader]=4096 [profile_text]=4096
+                    [player_settings]=4096)
 
 build=$root/build/fuzz
 pids=()

@@ -1,6 +1,10 @@
-// What a reader of the shared region finds under its name. Portable: no platform header, so that
-// the tools' portable parts can word it.
+// What a reader of the shared region finds under its name, and what the tools that read it
+// (bandmon, bandview) say of a region they cannot use. Portable: no platform header.
 #pragma once
+
+#include "language.h"
+
+#include <string>
 
 enum class RegionState {
     Open,     // a region of at least SharedRegionSize bytes: its band area was read
@@ -9,3 +13,8 @@ enum class RegionState {
     Unusable, // the name is held, but not by a region this reader may map (another kind of
               // object, or one it may not read)
 };
+
+// One sentence, UTF-8, that says what is wrong with the region and what to do: for TooSmall,
+// and for Unusable with the system's words for the error (UTF-8).
+std::string RegionTooSmallSentence(Language language);
+std::string RegionUnusableSentence(Language language, const std::string& systemWords);

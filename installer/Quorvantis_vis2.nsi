@@ -10,12 +10,13 @@
 ;   3  the plug-in file is in use or read-only: it was left as it was, nothing else changed
 ;   4  the plug-in file could not be written for another reason: nothing changed
 ;   5  Winamp.exe was running: the plug-in is installed (uninstaller: removed), the player's
-;      settings were left alone, since the player rewrites them when it exits
+;      settings were left alone: the running player reads them only when it starts again, and
+;      writes the plug-in's settings when its Preferences close (not at exit)
 ;   6  the plug-in is installed (removed), but winamp.ini could not be written (in use by
 ;      another program, UTF-16, a folder, ...): it was left as it was
 ;   7  the plug-in is installed, but its uninstaller or uninstall entry could not be written
-;   8  the player's settings could not be found (paths.ini or winamp.ini unreadable, UTF-16,
-;      an unknown %VARIABLE% or {N}, a path too long): nothing was written
+;   8  the player's settings could not be found (paths.ini or winamp.ini unreadable, a path
+;      too long, a value that is no text in its encoding): nothing was written
 ;   9  no folder was taken: a /D= that NSIS did not take (quoted, relative, a drive's root), or,
 ;      silently, a folder without Winamp.exe that /D= did not give (a stale record, the
 ;      default): nothing was written
@@ -116,6 +117,7 @@ BrandingText "${PRODUCT} ${VERSION}"
 Var PluginDir   ; where the player looks for visualization plug-ins
 Var IniPath     ; the winamp.ini the player reads
 Var FinishNote  ; what the finish page says of the player's settings
+Var PathsNote   ; and of a relative path of the player's (DescribePlayerSettingsNote), or ""
 Var EntryKey    ; this player folder's uninstall entry, under HKLM
 Var MadeFolder  ; MakeFolder's result: the highest level it made, or "" where none
 Var Registered  ; 1 once the uninstaller and its entry are written
@@ -173,8 +175,8 @@ LangString DirectoryHeader ${LANG_ENGLISH} "Choose the Player's Folder"
 LangString DirectoryHeader ${LANG_RUSSIAN} "Выбор папки проигрывателя"
 LangString DirectorySubheader ${LANG_ENGLISH} "Choose the folder of the Winamp that $(^NameDA) is for."
 LangString DirectorySubheader ${LANG_RUSSIAN} "Выберите папку Winamp, для которого устанавливается $(^NameDA)."
-LangString FinishText ${LANG_ENGLISH} "The plug-in is installed in$\r$\n$PluginDir$\r$\n$\r$\nIn Winamp it is listed as $\"Quorvantis vis-plugin for WinAmp2$\" under Options > Preferences > Plug-ins > Visualization.$FinishNote"
-LangString FinishText ${LANG_RUSSIAN} "Плагин установлен в папку$\r$\n$PluginDir$\r$\n$\r$\nВ Winamp он называется $\"Quorvantis vis-plugin for WinAmp2$\" и находится в разделе Options > Preferences > Plug-ins > Visualization.$FinishNote"
+LangString FinishText ${LANG_ENGLISH} "The plug-in is installed in$\r$\n$PluginDir$\r$\n$\r$\nIn Winamp it is listed as $\"Quorvantis vis-plugin for WinAmp2$\" under Options > Preferences > Plug-ins > Visualization.$FinishNote$PathsNote"
+LangString FinishText ${LANG_RUSSIAN} "Плагин установлен в папку$\r$\n$PluginDir$\r$\n$\r$\nВ Winamp он называется $\"Quorvantis vis-plugin for WinAmp2$\" и находится в разделе Options > Preferences > Plug-ins > Visualization.$FinishNote$PathsNote"
 LangString OpenBandview ${LANG_ENGLISH} "Show the levels in Quorvantis bands"
 LangString OpenBandview ${LANG_RUSSIAN} "Показать уровни в окне $\"Полосы Quorvantis$\""
 LangString ShortcutName ${LANG_ENGLISH} "Quorvantis bands"
@@ -211,8 +213,8 @@ LangString PluginIsLink ${LANG_ENGLISH} "The plug-in was not installed: $Cause."
 LangString PluginIsLink ${LANG_RUSSIAN} "Плагин не установлен: $Cause."
 LangString FolderNotMade ${LANG_ENGLISH} "The folder $PluginDir could not be made."
 LangString FolderNotMade ${LANG_RUSSIAN} "Не удалось создать папку $PluginDir."
-LangString PlayerRunning ${LANG_ENGLISH} "Winamp is running. It writes its settings when it exits, so they cannot be changed now.$\r$\n$\r$\nClose Winamp and click Retry, or click Cancel to leave Winamp's settings as they are."
-LangString PlayerRunning ${LANG_RUSSIAN} "Winamp запущен. Он записывает свои настройки при выходе, поэтому изменить их сейчас нельзя.$\r$\n$\r$\nЗакройте Winamp и нажмите $\"Повтор$\" или нажмите $\"Отмена$\", чтобы оставить настройки Winamp как есть."
+LangString PlayerRunning ${LANG_ENGLISH} "Winamp is running. It reads its settings only when it starts, and writes these when its Preferences close, so they cannot be changed now.$\r$\n$\r$\nClose Winamp and click Retry, or click Cancel to leave Winamp's settings as they are."
+LangString PlayerRunning ${LANG_RUSSIAN} "Winamp запущен. Свои настройки он читает только при запуске, а эти записывает при закрытии окна Preferences, поэтому изменить их сейчас нельзя.$\r$\n$\r$\nЗакройте Winamp и нажмите $\"Повтор$\" или нажмите $\"Отмена$\", чтобы оставить настройки Winamp как есть."
 LangString SettingsNotWritten ${LANG_ENGLISH} "Winamp's settings were not changed: $Cause."
 LangString SettingsNotWritten ${LANG_RUSSIAN} "Настройки Winamp не изменены: $Cause."
 LangString NotRegistered ${LANG_ENGLISH} "The uninstaller or its entry could not be written: $Cause."
@@ -280,7 +282,9 @@ LangString PluginRemoveInUse ${LANG_RUSSIAN} "Нельзя удалить $INSTD
         Pop $1
     FunctionEnd
 
-    ; The player rewrites winamp.ini when it exits, so it must be closed first.
+    ; A running player reads winamp.ini only when it starts again, and writes the plug-in's
+    ; settings (visplugin_name, visplugin_num, visplugin_autoexec, disvis) back when its
+    ; Preferences close, over what was changed meanwhile: it must be closed first.
     ; $0 = 1 once no Winamp.exe runs, 0 when the user (or silent mode) gives up.
     Function ${un}WaitForPlayerToClose
         check:
@@ -341,18 +345,22 @@ LangString PluginRemoveInUse ${LANG_RUSSIAN} "Нельзя удалить $INSTD
         Push $0
         Push $1
         Push $2
+        Push $3
         System::Call 'kernel32::GetStdHandle(i ${STD_ERROR_HANDLE}) p .r0'
         ${If} $0 P<> 0
         ${AndIf} $0 P<> -1
-            ; UTF-8 bytes of the line, then the line end
-            System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w "$R9$\r$\n", i -1, p 0, i 0, p 0, p 0) i .r1'
+            ; UTF-8 bytes of the line, then the line end; the line goes as data (r3), since a
+            ; quote in it would end a string written into the call
+            StrCpy $3 "$R9$\r$\n"
+            System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w r3, i -1, p 0, i 0, p 0, p 0) i .r1'
             System::Alloc $1
             Pop $2
-            System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w "$R9$\r$\n", i -1, p r2, i r1, p 0, p 0)'
+            System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w r3, i -1, p r2, i r1, p 0, p 0)'
             IntOp $1 $1 - 1 ; without the terminating zero
             System::Call 'kernel32::WriteFile(p r0, p r2, i r1, *i 0, p 0)'
             System::Free $2
         ${EndIf}
+        Pop $3
         Pop $2
         Pop $1
         Pop $0
@@ -646,6 +654,16 @@ Function FindPlayerSettings
     ${EndIf}
     StrCpy $IniPath $1
     StrCpy $PluginDir $2
+    ; A relative inidir or VISDir leads where the player's working folder is: taken here from
+    ; its own folder, and said in the details, on standard error and on the finish page.
+    StrCpy $PathsNote ""
+    StrCpy $1 $INSTDIR
+    System::Call '"$PLUGINSDIR\ini_helper.dll"::DescribePlayerSettingsNote(w r1, i $LANGUAGE, w .R9, i ${NSIS_MAX_STRLEN}) i .r0 ?cu'
+    ${If} $0 <> 0
+        DetailPrint $R9
+        Call LogLine
+        StrCpy $PathsNote "$\r$\n$\r$\n$R9."
+    ${EndIf}
     System::Call '"$PLUGINSDIR\ini_helper.dll"::PlayerEntryHash(w "$INSTDIR", w .r1, i ${NSIS_MAX_STRLEN}) i .r0 ?cu'
     StrCpy $EntryKey "${UNINSTALL_ROOT}\${PRODUCT}-$1"
 FunctionEnd

@@ -654,15 +654,16 @@ bool CopyOut(std::u16string_view text, wchar_t* out, DWORD capacity) {
 
 // Where the player in `playerFolder` reads its settings from and lists its vis plug-ins, as it
 // finds them when it starts (settings/player_settings.h): paths.ini's inidir and inifile, then
-// VISDir of that winamp.ini (UTF-8 where it says utf8=1), else <playerFolder>\Plugins.
-// `winampIni` and `visFolder` receive the full paths as far as they were found ("" where not),
-// `message` one line of English on the result that names its file; each holds `capacity`
-// characters, the NUL included (NSIS gives ${NSIS_MAX_STRLEN}). Returns the result's code:
-// 0 found (also where winamp.ini is not there yet: the player starts with its defaults);
-// 1 the folder is no full path; 2, 3 paths.ini unreadable, UTF-16; 4 an unknown %VARIABLE%;
-// 5 an unknown {N}; 6 a path of more than 259 characters, or more than `capacity` holds;
-// 7, 8 winamp.ini unreadable, UTF-16; 9, 10 a value that is not UTF-8, not ANSI text; or
-// ERROR_OUTOFMEMORY (14) when the heap has no room. cdecl: NSIS calls it with "?c".
+// VISDir of that settings file (UTF-8 unless it says utf8=0), else <playerFolder>\Plugins.
+// `winampIni` and `visFolder` receive the full paths as far as they were found ("" where not;
+// a relative one of the player's as it leads from the player's own folder, which
+// DescribePlayerSettingsNote says), `message` one line of English on the result that names its
+// file; each holds `capacity` characters, the NUL included (NSIS gives ${NSIS_MAX_STRLEN}).
+// Returns the result's code: 0 found (also where the settings file is not there yet: the
+// player starts with its defaults); 1 the folder is no full path; 2 paths.ini unreadable; 6 a
+// path of more than 259 characters, or more than `capacity` holds; 7, 8 the settings file
+// unreadable, UTF-16; 9, 10 a value that is not UTF-8, not ANSI text; 11, or
+// ERROR_OUTOFMEMORY (14), when the heap has no room. cdecl: NSIS calls it with "?c".
 extern "C" __declspec(dllexport) DWORD
     FindPlayerSettings(const wchar_t* playerFolder, wchar_t* winampIni, wchar_t* visFolder,
                        wchar_t* message, DWORD capacity) {
@@ -672,13 +673,21 @@ extern "C" __declspec(dllexport) DWORD
     }
     PlayerSettings& settings = *new (block.data()) PlayerSettings;
     SettingsResult result = ResolvePlayerSettingsWin32(playerFolder, settings);
-    if (!CopyOut(settings.winampIni.View(), winampIni, capacity) ||
-        !CopyOut(settings.visFolder.View(), visFolder, capacity)) {
+    if (!CopyOut(settings.winampIni.path.View(), winampIni, capacity) ||
+        !CopyOut(settings.visFolder.path.View(), visFolder, capacity)) {
         result = SettingsResult::PathTooLong;
     }
     DescribeSettingsResult(settings, reinterpret_cast<char16_t*>(message), capacity);
     return static_cast<DWORD>(result);
 }
+
+namespace {
+
+Language LanguageOf(DWORD languageId) {
+    return PRIMARYLANGID(languageId) == LANG_RUSSIAN ? Language::Russian : Language::English;
+}
+
+} // namespace
 
 // The line FindPlayerSettings gives in `message`, in the installer's language `languageId` (a
 // LANGID as NSIS's $LANGUAGE holds it: Russian, or else English), for the page or box that
@@ -693,9 +702,26 @@ extern "C" __declspec(dllexport) DWORD
     PlayerSettings& settings = *new (block.data()) PlayerSettings;
     const SettingsResult result = ResolvePlayerSettingsWin32(playerFolder, settings);
     DescribeSettingsResult(settings, reinterpret_cast<char16_t*>(message), capacity,
-                           PRIMARYLANGID(languageId) == LANG_RUSSIAN ? Language::Russian
-                                                                     : Language::English);
+                           LanguageOf(languageId));
     return static_cast<DWORD>(result);
+}
+
+// What users must know of the settings that FindPlayerSettings found, in `message` and in the
+// installer's language `languageId`: each path of the player's that is relative (a portable
+// player's inidir=.\Profile), which the player takes from the folder it is started in, and
+// where it leads from the player's own folder, where the installer takes it. Returns the
+// line's length: 0 where there is nothing to say (or the settings were not found).
+extern "C" __declspec(dllexport) DWORD
+    DescribePlayerSettingsNote(const wchar_t* playerFolder, DWORD languageId, wchar_t* message,
+                               DWORD capacity) {
+    HeapBuffer block;
+    if (capacity == 0 || !block.Reserve(sizeof(PlayerSettings))) {
+        return 0;
+    }
+    PlayerSettings& settings = *new (block.data()) PlayerSettings;
+    ResolvePlayerSettingsWin32(playerFolder, settings);
+    return static_cast<DWORD>(DescribeSettingsNote(settings, reinterpret_cast<char16_t*>(message),
+                                                   capacity, LanguageOf(languageId)));
 }
 
 // Where the player lives (settings/player_location.h), from the two values its installer

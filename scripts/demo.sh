@@ -73,13 +73,13 @@ scripts/wine-run --start
 win() { scripts/wine-run winepath -w "$1"; } # the Windows form of a path (Z:\...)
 
 # The player's folder as a fresh Winamp 5.x install leaves it, afresh each time: paths.ini sends
-# the player to its settings in the user's Application Data ({26}), where winamp.ini is.
+# the player to its settings in the user's Application Data ({26}), where Winamp.ini is.
 rm -rf "$player"
 mkdir -p "$player/Plugins"
 cp "$bin/winamp_stub.exe" "$player/Winamp.exe"
 printf '[Winamp]\r\ninidir={26}\\Winamp\r\n' >"$player/paths.ini"
 appdata_win=$(scripts/wine-run cmd /c echo %APPDATA% | tr -d '\r')
-settings_win="$appdata_win\\Winamp\\winamp.ini"
+settings_win="$appdata_win\\Winamp\\Winamp.ini"
 settings=$(scripts/wine-run winepath -u "$settings_win" | tr -d '\r')
 rm -rf "${settings%/*}"
 mkdir -p "${settings%/*}"

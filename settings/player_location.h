@@ -34,9 +34,6 @@ struct PlayerLocation {
     bool hasPlayer;    // Winamp.exe is in it; false: the record is stale
 };
 
-// Whether a file (not a folder) is at `path` (a full path, NUL-terminated).
-using FileExists = bool (*)(void* context, const char16_t* path);
-
 // The records in their order, HKCU\Software\Winamp first ("" for a record that is missing):
 // the first whose folder holds Winamp.exe; where none does, the first that names a full path
 // (hasPlayer false, for the caller to refuse); else None.

@@ -1,5 +1,7 @@
 #include "player_settings.h"
 
+#include "sentence.h"
+
 // Plain loops over indices throughout: ini_helper.dll has no C runtime for the library's
 // searches and copies to call into.
 
@@ -7,9 +9,8 @@ namespace {
 
 constexpr std::string_view WinampSection = "Winamp"; // of paths.ini and of winamp.ini
 constexpr std::u16string_view PathsIniName = u"paths.ini";
-constexpr std::u16string_view WinampIniName = u"winamp.ini";
+constexpr std::u16string_view DefaultSettingsFileName = u"Winamp.ini";
 constexpr std::u16string_view DefaultVisFolderName = u"Plugins";
-constexpr std::size_t MaxCsidlDigits = 9; // any number of nine digits fits in 32 bits
 
 bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
@@ -164,6 +165,74 @@ PlatformAnswer DecodeUtf8(std::string_view bytes, PlayerText& out) {
     return PlatformAnswer::Done;
 }
 
+// The most bytes one UTF-16 unit takes in UTF-8 (a pair of them, four).
+constexpr std::size_t Utf8BytesPerUnit = 3;
+
+// The code point that starts at units[i] (an unpaired surrogate: U+FFFD), and how many units
+// it takes.
+template <class Unit>
+char32_t CodePointAt(const Unit& unit, std::size_t size, std::size_t i, std::size_t& taken) {
+    const char32_t c = unit(i);
+    taken = 1;
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < size) {
+        const char32_t low = unit(i + 1);
+        if (low >= 0xDC00 && low < 0xE000) {
+            taken = 2;
+            return 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        }
+    }
+    return c >= 0xD800 && c < 0xE000 ? 0xFFFD : c;
+}
+
+// The UTF-8 bytes of `c` into `bytes`; returns how many. The lead byte says how many follow;
+// each that follows carries 6 bits, highest first.
+std::size_t Utf8Of(char32_t c, char (&bytes)[4]) {
+    std::size_t count = 0;
+    if (c < 0x80) {
+        bytes[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+        count = 2;
+    } else if (c < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+        count = 3;
+    } else {
+        bytes[0] = static_cast<char>(0xF0 | (c >> 18));
+        count = 4;
+    }
+    for (std::size_t k = 1; k < count; ++k) {
+        bytes[k] = static_cast<char>(0x80 | ((c >> (6 * (count - 1 - k))) & 0x3F));
+    }
+    return count;
+}
+
+// A UTF-16 file (after its byte order mark, FF FE little-endian, FE FF big-endian) as UTF-8 in
+// `out`, which holds Utf8BytesPerUnit bytes for each unit; an odd last byte is no unit. Its
+// NULs, line ends and brackets stay where they were, so the profile reader reads the UTF-8 as
+// the profile functions read the UTF-16.
+std::string_view Utf8OfUtf16File(std::string_view file, char* out) {
+    const bool little = static_cast<unsigned char>(file[0]) == 0xFF;
+    const std::size_t units = (file.size() - 2) / 2;
+    const auto unit = [&](std::size_t i) {
+        const unsigned char a = static_cast<unsigned char>(file[2 + 2 * i]);
+        const unsigned char b = static_cast<unsigned char>(file[3 + 2 * i]);
+        return static_cast<char32_t>(little ? a | (b << 8) : (a << 8) | b);
+    };
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < units;) {
+        std::size_t taken = 0;
+        char bytes[4];
+        const std::size_t count = Utf8Of(CodePointAt(unit, units, i, taken), bytes);
+        for (std::size_t b = 0; b < count; ++b) {
+            out[length++] = bytes[b];
+        }
+        i += taken;
+    }
+    return {out, length};
+}
+
 // ---- building the result ------------------------------------------------------------------
 
 // Up to PlayerPathMaxLength characters of `text`: a text named in a result is shown even
@@ -189,6 +258,58 @@ void SetNumber(PlayerText& out, std::uint32_t n) {
     }
 }
 
+// Equal but for the case of ASCII letters, as Windows compares the names of files and of
+// environment variables for ASCII.
+bool SameAsciiName(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A CSIDL number as the player reads it from the text between '{' and '}': an optional '-',
+// then the digits up to the first that is none; no digits give 0. Beyond 32 bits it stays at
+// the largest value, as the C runtime's conversions do.
+std::int32_t FolderNumber(std::u16string_view text) {
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == u'-';
+    i += negative ? 1 : 0;
+    constexpr std::int64_t Largest = 2147483648; // -(INT32_MIN), the largest magnitude kept
+    std::int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        magnitude = magnitude * 10 + (text[i] - u'0');
+        if (magnitude > Largest) {
+            magnitude = Largest;
+        }
+    }
+    if (negative) {
+        return static_cast<std::int32_t>(-magnitude);
+    }
+    return static_cast<std::int32_t>(magnitude < Largest ? magnitude : Largest - 1);
+}
+
+// A path that is `name` in the folder given as `folder` (a relative folder as the player has
+// it), for the sentence that shows it: joined as PathCombine joins them, without resolving.
+void JoinGiven(std::u16string_view folder, std::u16string_view name, PlayerText& out) {
+    out.Clear();
+    if (!name.empty() && IsSeparator(name[0])) {
+        SetCut(out, name);
+        return;
+    }
+    out.Append(folder);
+    if (out.length > 0 && !IsSeparator(out.text[out.length - 1])) {
+        out.Append(u"\\");
+    }
+    if (!out.Append(name)) {
+        SetCut(out, name);
+    }
+}
+
 class Resolver {
 public:
     Resolver(const PlayerPlatform& platform, PlayerSettings& out) : platform_(platform), out_(out) {
@@ -198,18 +319,20 @@ public:
         out.resultDetail.Clear();
         out.playerFolder.Clear();
         out.pathsIniRead = false;
-        out.settingsFolder.Clear();
-        out.winampIni.Clear();
+        for (PlayerPath* path : {&out.settingsFolder, &out.winampIni, &out.visFolder}) {
+            path->path.Clear();
+            path->relative = false;
+            path->given.Clear();
+        }
         out.winampIniRead = false;
-        out.utf8 = false;
+        out.encoding = TextEncoding::Utf8NoLine;
         out.visDir.present = false;
         out.visDir.value.Clear();
-        out.visFolder.Clear();
         out.visPluginName.present = false;
         out.visPluginName.value.Clear();
-        out.visPluginNum = {false, DefaultVisPluginNum};
-        out.visPluginAutoexec = {false, DefaultVisPluginAutoexec};
-        out.disVis = {false, DefaultDisVis};
+        SetByte(out.visPluginNum, false, DefaultVisPluginNum);
+        SetByte(out.visPluginAutoexec, false, DefaultVisPluginAutoexec);
+        SetByte(out.disVis, false, DefaultDisVis);
     }
 
     SettingsResult Run(std::u16string_view playerFolder) {
@@ -220,6 +343,12 @@ public:
     }
 
 private:
+    static void SetByte(PlayerByteSetting& setting, bool present, std::int32_t given) {
+        setting.present = present;
+        setting.given = given;
+        setting.value = static_cast<std::uint8_t>(static_cast<std::uint32_t>(given) & 0xFFu);
+    }
+
     SettingsResult Fail(SettingsResult result, std::u16string_view file, std::string_view key) {
         out_.result = result;
         SetCut(out_.resultFile, file);
@@ -232,12 +361,26 @@ private:
         return FullPlayerPath(folder, name, out) == PathResult::Done;
     }
 
+    // `value`, as the player has it, as `path`: full, or relative to the folder the player is
+    // started in and taken from its own folder here. False where that is too long.
+    bool SetPath(PlayerPath& path, std::u16string_view value) {
+        path.relative = !IsFullPlayerPath(value);
+        path.given.Clear();
+        if (path.relative) {
+            path.given.Set(value);
+        }
+        return Join(out_.playerFolder.View(), value, path.path);
+    }
+
+    PlatformAnswer DecodeText(std::string_view bytes, bool utf8, PlayerText& value) const {
+        return utf8 ? DecodeUtf8(bytes, value)
+                    : platform_.decodeAnsi(platform_.context, bytes, value);
+    }
+
     // A value of the file `file`, decoded, in `value`.
     SettingsResult Decode(std::string_view bytes, bool utf8, std::u16string_view file,
                           std::string_view key, PlayerText& value) {
-        const PlatformAnswer answer =
-            utf8 ? DecodeUtf8(bytes, value) : platform_.decodeAnsi(platform_.context, bytes, value);
-        switch (answer) {
+        switch (DecodeText(bytes, utf8, value)) {
         case PlatformAnswer::Done:
             return SettingsResult::Ok;
         case PlatformAnswer::TooLong:
@@ -248,91 +391,121 @@ private:
         return Fail(utf8 ? SettingsResult::NotUtf8 : SettingsResult::NotAnsi, file, key);
     }
 
-    // %NAME% and {N} in a value of paths.ini, expanded once, left to right.
-    SettingsResult Expand(std::u16string_view value, std::u16string_view file, std::string_view key,
-                          PlayerText& out) {
-        out.Clear();
-        std::size_t i = 0;
-        while (i < value.size()) {
-            std::size_t close = i + 1;
-            std::size_t literal = 1; // what stands as it is when no name follows
-            PlatformAnswer answer = PlatformAnswer::None;
-            PlayerText name, piece;
-            if (value[i] == u'%') {
-                while (close < value.size() && value[close] != u'%') {
-                    ++close;
-                }
-                if (close == i + 1) {
-                    literal = 2; // "%%"
-                } else if (close < value.size()) {
-                    literal = 0;
-                    name.Set({value.data() + i + 1, close - i - 1}); // shorter than the value
-                    answer = platform_.environmentVariable(platform_.context, name.text, piece);
-                    if (answer == PlatformAnswer::None) {
-                        out_.resultDetail.Set(name.View());
-                        return Fail(SettingsResult::UnknownVariable, file, key);
-                    }
-                }
-            } else if (value[i] == u'{') {
-                std::uint32_t csidl = 0;
-                while (close < value.size() && value[close] >= u'0' && value[close] <= u'9') {
-                    csidl = csidl * 10 + static_cast<std::uint32_t>(value[close] - u'0');
-                    ++close;
-                }
-                if (close > i + 1 && close < value.size() && value[close] == u'}') {
-                    literal = 0;
-                    // More digits than 32 bits hold name no folder, and are not asked about.
-                    if (close - i - 1 <= MaxCsidlDigits) {
-                        answer = platform_.shellFolder(platform_.context, csidl, piece);
-                    }
-                    if (answer == PlatformAnswer::None) {
-                        out_.resultDetail.Set({value.data() + i + 1, close - i - 1});
-                        return Fail(SettingsResult::UnknownFolder, file, key);
-                    }
-                }
-            }
-            if (literal > 0) {
-                if (!out.Append({value.data() + i, literal})) {
-                    return Fail(SettingsResult::PathTooLong, file, key);
-                }
-                i += literal;
-                continue;
-            }
-            if (answer == PlatformAnswer::TooLong || !out.Append(piece.View())) {
-                return Fail(SettingsResult::PathTooLong, file, key);
-            }
-            i = close + 1;
+    // ---- the scan of a paths.ini value (the header has its rules) ----
+
+    class Expansion {
+    public:
+        Expansion(const Resolver& resolver, PlayerText& out) : resolver_(resolver), out_(out) {
+            out_.Clear();
         }
-        return SettingsResult::Ok;
+        bool tooLong() const { return tooLong_; }
+
+        void Write(std::u16string_view text) {
+            if (!tooLong_ && !out_.Append(text)) {
+                tooLong_ = true;
+            }
+        }
+        void WriteVariable(const PlayerText& name) {
+            if (name.length == 0) {
+                return;
+            }
+            // The player's own two, set before it reads paths.ini, whatever was set before.
+            if (SameAsciiName(name.View(), u"WINAMP_PROGRAM_DIR")) {
+                Write(resolver_.programDir_.View());
+                return;
+            }
+            if (SameAsciiName(name.View(), u"WINAMP_ROOT_DIR")) {
+                Write(resolver_.rootDir_.View());
+                return;
+            }
+            const PlayerPlatform& p = resolver_.platform_;
+            PlayerText value;
+            Take(p.environmentVariable(p.context, name.text, value), value);
+        }
+        void WriteFolder(std::int32_t csidl) {
+            const PlayerPlatform& p = resolver_.platform_;
+            PlayerText folder;
+            Take(p.shellFolder(p.context, csidl, folder), folder);
+        }
+
+    private:
+        void Take(PlatformAnswer answer, const PlayerText& text) {
+            if (answer == PlatformAnswer::Done) {
+                Write(text.View());
+            } else if (answer == PlatformAnswer::TooLong) {
+                tooLong_ = true;
+            }
+        }
+
+        const Resolver& resolver_;
+        PlayerText& out_;
+        bool tooLong_ = false;
+    };
+
+    // `value` expanded into `out`; false where the result does not fit.
+    bool Expand(std::u16string_view value, PlayerText& out) const {
+        enum class Open { Nothing, Variable, Number };
+        Open open = Open::Nothing;
+        // The plain text, the variable's name or the number since the last '%' or '{'.
+        PlayerText held;
+        held.Clear();
+        Expansion expansion(*this, out);
+        for (const char16_t c : value) {
+            if (c == u'%') {
+                if (open == Open::Variable) {
+                    expansion.WriteVariable(held);
+                    open = Open::Nothing;
+                } else {
+                    expansion.Write(held.View());
+                    open = Open::Variable;
+                }
+                held.Clear();
+            } else if (c == u'{' && open != Open::Variable) {
+                expansion.Write(held.View());
+                held.Clear();
+                open = Open::Number;
+            } else if (c == u'}' && open == Open::Variable) {
+                held.Append(u"}");
+                expansion.WriteFolder(0);
+            } else if (c == u'}') {
+                expansion.WriteFolder(open == Open::Number ? FolderNumber(held.View()) : 0);
+                held.Clear();
+                open = Open::Nothing;
+            } else {
+                held.Append({&c, 1}); // no longer than the value, which fits
+            }
+        }
+        expansion.Write(held.View());
+        return !expansion.tooLong();
     }
 
-    // A path value of paths.ini: decoded, expanded, taken from `base`; `given` false where the
-    // file gives none (or an empty one).
-    SettingsResult PathValue(const ProfileText& file, std::u16string_view fileName,
-                             std::string_view key, std::u16string_view base, PlayerText& path,
-                             bool& given) {
+    // A value of [Winamp] in paths.ini, decoded and expanded into `value`; `given` false where
+    // the file has none (or an empty one), `fits` false where it or its expansion is longer
+    // than a path may be.
+    SettingsResult PathsIniValue(const ProfileText& file, bool utf8, std::u16string_view fileName,
+                                 std::string_view key, PlayerText& value, bool& given, bool& fits) {
         std::string_view bytes;
         given = file.GetString(WinampSection, key, bytes) && !bytes.empty();
+        fits = true;
+        value.Clear();
         if (!given) {
             return SettingsResult::Ok;
         }
-        PlayerText decoded, expanded;
-        if (const SettingsResult r =
-                Decode(bytes, file.Encoding() == ProfileEncoding::Utf8, fileName, key, decoded);
-            r != SettingsResult::Ok) {
-            return r;
+        PlayerText decoded;
+        switch (DecodeText(bytes, utf8, decoded)) {
+        case PlatformAnswer::Done:
+            fits = Expand(decoded.View(), value);
+            return SettingsResult::Ok;
+        case PlatformAnswer::TooLong: // the caller gives the player's answer to that
+            fits = false;
+            return SettingsResult::Ok;
+        case PlatformAnswer::None:
+            break;
         }
-        if (const SettingsResult r = Expand(decoded.View(), fileName, key, expanded);
-            r != SettingsResult::Ok) {
-            return r;
-        }
-        if (FullPlayerPath(base, expanded.View(), path) != PathResult::Done) {
-            return Fail(SettingsResult::PathTooLong, fileName, key);
-        }
-        return SettingsResult::Ok;
+        return Fail(utf8 ? SettingsResult::NotUtf8 : SettingsResult::NotAnsi, fileName, key);
     }
 
-    // The player's folder, paths.ini, the settings folder and winamp.ini.
+    // The player's folder, paths.ini, the settings folder and the settings file.
     SettingsResult FindFiles(std::u16string_view playerFolder) {
         if (!IsFullPlayerPath(playerFolder)) {
             return Fail(SettingsResult::BadPlayerFolder, playerFolder, {});
@@ -343,38 +516,63 @@ private:
             return Fail(SettingsResult::PathTooLong, playerFolder, {});
         }
         const std::u16string_view player = out_.playerFolder.View();
+        programDir_.Set(player);
+        rootDir_.Set({player.data(), RootLength(player)});
+        if (HasDrive(player)) {
+            rootDir_.Append(u"\\");
+        }
+
         const FileBytes bytes = platform_.readFile(platform_.context, pathsIni.text);
-        bool inidirGiven = false, inifileGiven = false;
-        PlayerText inifile;
         if (bytes.state == FileState::Unreadable) {
             SetNumber(out_.resultDetail, bytes.error);
             return Fail(SettingsResult::PathsIniUnreadable, pathsIni.View(), {});
         }
+        bool inidirGiven = false, inidirFits = true, inifileGiven = false, inifileFits = true;
+        PlayerText inidir, inifile;
         if (bytes.state == FileState::Read) {
-            const ProfileText text(bytes.bytes);
+            ProfileText text(bytes.bytes);
+            bool utf8 = text.Encoding() == ProfileEncoding::Utf8;
             if (text.Encoding() == ProfileEncoding::Utf16) {
-                return Fail(SettingsResult::PathsIniUtf16, pathsIni.View(), {});
+                char* room = platform_.room(platform_.context,
+                                            bytes.bytes.size() / 2 * Utf8BytesPerUnit + 1);
+                if (room == nullptr) {
+                    return Fail(SettingsResult::NoMemory, pathsIni.View(), {});
+                }
+                text = ProfileText(Utf8OfUtf16File(bytes.bytes, room));
+                utf8 = true;
             }
             out_.pathsIniRead = true;
-            if (const SettingsResult r = PathValue(text, pathsIni.View(), "inidir", player,
-                                                   out_.settingsFolder, inidirGiven);
+            if (const SettingsResult r = PathsIniValue(text, utf8, pathsIni.View(), "inidir",
+                                                       inidir, inidirGiven, inidirFits);
                 r != SettingsResult::Ok) {
                 return r;
             }
-            const std::u16string_view settings = inidirGiven ? out_.settingsFolder.View() : player;
-            if (const SettingsResult r =
-                    PathValue(text, pathsIni.View(), "inifile", settings, inifile, inifileGiven);
+            if (const SettingsResult r = PathsIniValue(text, utf8, pathsIni.View(), "inifile",
+                                                       inifile, inifileGiven, inifileFits);
                 r != SettingsResult::Ok) {
                 return r;
             }
         }
-        if (!inidirGiven) {
-            out_.settingsFolder.Set(player);
+        // An inidir that is empty, or longer than a path may be, is dropped.
+        if (inidirGiven && inidirFits && inidir.length > 0) {
+            if (!SetPath(out_.settingsFolder, inidir.View())) {
+                return Fail(SettingsResult::PathTooLong, pathsIni.View(), "inidir");
+            }
+        } else {
+            out_.settingsFolder.path.Set(player);
         }
-        if (inifileGiven) {
-            out_.winampIni.Set(inifile.View());
-        } else if (!Join(out_.settingsFolder.View(), WinampIniName, out_.winampIni)) {
-            return Fail(SettingsResult::PathTooLong, out_.settingsFolder.View(), {});
+        if (!inifileFits) {
+            return Fail(SettingsResult::PathTooLong, pathsIni.View(), "inifile");
+        }
+        const std::u16string_view name =
+            inifileGiven && inifile.length > 0 ? inifile.View() : DefaultSettingsFileName;
+        PlayerPath& ini = out_.winampIni;
+        if (!Join(out_.settingsFolder.path.View(), name, ini.path)) {
+            return Fail(SettingsResult::PathTooLong, out_.settingsFolder.path.View(), {});
+        }
+        ini.relative = out_.settingsFolder.relative && !IsFullPlayerPath(name);
+        if (ini.relative) {
+            JoinGiven(out_.settingsFolder.given.View(), name, ini.given);
         }
         return SettingsResult::Ok;
     }
@@ -386,13 +584,14 @@ private:
         if (!setting.present) {
             return SettingsResult::Ok;
         }
-        return Decode(bytes, out_.utf8, out_.winampIni.View(), key, setting.value);
+        return Decode(bytes, out_.encoding != TextEncoding::Ansi, out_.winampIni.path.View(), key,
+                      setting.value);
     }
 
     SettingsResult ReadWinampIni() {
         const std::u16string_view player = out_.playerFolder.View();
-        const std::u16string_view ini = out_.winampIni.View();
-        const FileBytes bytes = platform_.readFile(platform_.context, out_.winampIni.text);
+        const std::u16string_view ini = out_.winampIni.path.View();
+        const FileBytes bytes = platform_.readFile(platform_.context, out_.winampIni.path.text);
         if (bytes.state == FileState::Unreadable) {
             SetNumber(out_.resultDetail, bytes.error);
             return Fail(SettingsResult::WinampIniUnreadable, ini, {});
@@ -403,9 +602,12 @@ private:
                 return Fail(SettingsResult::WinampIniUtf16, ini, {});
             }
             out_.winampIniRead = true;
-            bool present = false;
-            out_.utf8 = text.GetInt(WinampSection, "utf8", 0, present) != 0 ||
-                        text.Encoding() == ProfileEncoding::Utf8;
+            bool line = false;
+            const bool utf8 = text.GetInt(WinampSection, "utf8", 1, line) != 0;
+            out_.encoding = text.Encoding() == ProfileEncoding::Utf8 ? TextEncoding::Utf8Mark
+                            : !utf8                                  ? TextEncoding::Ansi
+                            : line                                   ? TextEncoding::Utf8Line
+                                                                     : TextEncoding::Utf8NoLine;
             if (const SettingsResult r = ReadText(text, "VISDir", out_.visDir);
                 r != SettingsResult::Ok) {
                 return r;
@@ -416,22 +618,25 @@ private:
             }
             const struct {
                 std::string_view key;
-                PlayerNumberSetting& setting;
+                PlayerByteSetting& setting;
             } numbers[] = {
                 {"visplugin_num", out_.visPluginNum},
                 {"visplugin_autoexec", out_.visPluginAutoexec},
                 {"disvis", out_.disVis},
             };
             for (const auto& number : numbers) {
-                number.setting.value = text.GetInt(WinampSection, number.key, number.setting.value,
-                                                   number.setting.present);
+                bool present = false;
+                const std::int32_t given =
+                    text.GetInt(WinampSection, number.key, number.setting.given, present);
+                SetByte(number.setting, present, given);
             }
         }
-        const bool visDirGiven = out_.visDir.present && out_.visDir.value.length > 0;
-        if (!Join(player, visDirGiven ? out_.visDir.value.View() : DefaultVisFolderName,
-                  out_.visFolder)) {
-            return visDirGiven ? Fail(SettingsResult::PathTooLong, ini, "VISDir")
-                               : Fail(SettingsResult::PathTooLong, player, {});
+        if (out_.visDir.present && out_.visDir.value.length > 0) {
+            if (!SetPath(out_.visFolder, out_.visDir.value.View())) {
+                return Fail(SettingsResult::PathTooLong, ini, "VISDir");
+            }
+        } else if (!Join(player, DefaultVisFolderName, out_.visFolder.path)) {
+            return Fail(SettingsResult::PathTooLong, player, {});
         }
         out_.result = SettingsResult::Ok;
         SetCut(out_.resultFile, ini);
@@ -440,47 +645,8 @@ private:
 
     const PlayerPlatform& platform_;
     PlayerSettings& out_;
-};
-
-// ---- descriptions -------------------------------------------------------------------------
-
-class Sentence {
-public:
-    Sentence(char16_t* text, std::size_t capacity) : text_(text), capacity_(capacity) {
-        if (capacity_ > 0) {
-            text_[0] = u'\0';
-        }
-    }
-    Sentence& operator<<(std::u16string_view s) {
-        for (char16_t c : s) {
-            Put(c);
-        }
-        return *this;
-    }
-    Sentence& operator<<(std::string_view ascii) {
-        for (char c : ascii) {
-            Put(static_cast<char16_t>(c));
-        }
-        return *this;
-    }
-    Sentence& operator<<(const char* ascii) { return *this << std::string_view(ascii); }
-    Sentence& operator<<(std::size_t n) {
-        PlayerText digits;
-        SetNumber(digits, static_cast<std::uint32_t>(n));
-        return *this << digits.View();
-    }
-    std::size_t length() const { return length_; }
-
-private:
-    void Put(char16_t c) {
-        if (length_ + 1 < capacity_) {
-            text_[length_++] = c;
-            text_[length_] = u'\0';
-        }
-    }
-    char16_t* text_;
-    std::size_t capacity_;
-    std::size_t length_ = 0;
+    PlayerText programDir_; // WINAMP_PROGRAM_DIR, as the player sets it
+    PlayerText rootDir_;    // WINAMP_ROOT_DIR
 };
 
 } // namespace
@@ -556,13 +722,51 @@ SettingsResult ResolvePlayerSettings(std::u16string_view playerFolder,
     return Resolver(platform, out).Run(playerFolder);
 }
 
+namespace {
+
+// "<file>: <key> " where there is a key.
+void FileAndKey(Sentence& line, std::u16string_view file, std::string_view key) {
+    line << file << ": ";
+    if (!key.empty()) {
+        line << key << " ";
+    }
+}
+
+// Why the player reads a text value as UTF-8, for the line that says it is not.
+std::u16string_view WhyUtf8(const PlayerSettings& s, bool en) {
+    if (s.resultKey == "inidir" || s.resultKey == "inifile" ||
+        s.encoding == TextEncoding::Utf8Mark) {
+        return en ? u"the file starts with a UTF-8 byte order mark"
+                  : u"файл начинается с метки порядка байтов UTF-8";
+    }
+    if (s.encoding == TextEncoding::Utf8Line) {
+        return en ? u"the file says utf8=1" : u"в файле указано utf8=1";
+    }
+    return en ? u"the file has no utf8 line, which Winamp takes for utf8=1"
+              : u"в файле нет строки utf8, а это для Winamp значит utf8=1";
+}
+
+// A relative path of the player's, for DescribeSettingsNote.
+void RelativeNote(Sentence& line, std::u16string_view file, std::string_view key,
+                  const PlayerPath& path, bool en) {
+    line << file << ": " << key
+         << (en ? u" gives the relative path " : u" задаёт относительный путь ")
+         << path.given.View()
+         << (en ? u", which Winamp takes from the folder it is started in: "
+                : u", который Winamp отсчитывает от папки, в которой его запустили: ")
+         << path.path.View()
+         << (en ? u" when it is started from its own folder (from a shortcut or from Explorer)"
+                : u", если он запущен из своей папки (с ярлыка или из Проводника)");
+}
+
+} // namespace
+
 std::size_t DescribeSettingsResult(const PlayerSettings& s, char16_t* text, std::size_t capacity,
                                    Language language) {
     const bool en = language == Language::English;
     Sentence line(text, capacity);
-    line << s.resultFile.View() << ": ";
-    const std::string_view key = s.resultKey;
     const std::u16string_view detail = s.resultDetail.View();
+    FileAndKey(line, s.resultFile.View(), s.resultKey);
     switch (s.result) {
     case SettingsResult::Ok:
         if (s.winampIniRead) {
@@ -580,80 +784,71 @@ std::size_t DescribeSettingsResult(const PlayerSettings& s, char16_t* text, std:
     case SettingsResult::WinampIniUnreadable:
         line << (en ? u"cannot be read (error " : u"не читается (ошибка ") << detail << ")";
         break;
-    case SettingsResult::PathsIniUtf16:
     case SettingsResult::WinampIniUtf16:
         line << (en ? u"UTF-16 text, which is not read here; save it as ANSI or UTF-8 text"
                     : u"текст в UTF-16, который здесь не читается; сохраните его как текст ANSI "
                       u"или UTF-8");
         break;
-    case SettingsResult::UnknownVariable:
-        line << key << (en ? u" uses %" : u" использует переменную %") << detail
-             << (en ? u"%, which is not set" : u"%, которая не задана");
-        break;
-    case SettingsResult::UnknownFolder:
-        line << key << (en ? u" uses {" : u" использует {") << detail
-             << (en ? u"}, which names no folder on this system"
-                    : u"}, но такой папки в этой системе нет");
-        break;
     case SettingsResult::PathTooLong:
-        if (!key.empty()) {
-            line << key << (en ? u" gives " : u" даёт ");
+        if (!s.resultKey.empty()) {
+            line << (en ? u"gives " : u"даёт ");
         }
-        line << (en ? u"more than " : u"больше ") << PlayerPathMaxLength
+        line << (en ? u"more than " : u"больше ") << static_cast<std::int64_t>(PlayerPathMaxLength)
              << (en ? u" characters, more than a path may have"
                     : u" символов, а путь длиннее быть не может");
         break;
     case SettingsResult::NotUtf8:
-        line << key
-             << (en ? u" is not UTF-8 text, though the file says it is (utf8=1)"
-                    : u" не текст в UTF-8, хотя файл говорит, что он в UTF-8 (utf8=1)");
+        line << (en ? u"is not UTF-8 text, though Winamp reads it as UTF-8: "
+                    : u"не текст в UTF-8, хотя Winamp читает его как UTF-8: ")
+             << WhyUtf8(s, en);
         break;
     case SettingsResult::NotAnsi:
-        line << key
-             << (en ? u" is not text in the system's code page"
-                    : u" не текст в кодовой странице системы");
+        line << (en ? u"is not text in the system's code page"
+                    : u"не текст в кодовой странице системы");
         break;
+    case SettingsResult::NoMemory:
+        line << (en ? u"the system has no memory left to read it"
+                    : u"системе не хватает памяти, чтобы его прочитать");
+        break;
+    }
+    return line.length();
+}
+
+std::size_t DescribeSettingsNote(const PlayerSettings& s, char16_t* text, std::size_t capacity,
+                                 Language language) {
+    const bool en = language == Language::English;
+    Sentence line(text, capacity);
+    if (s.result != SettingsResult::Ok) {
+        return 0;
+    }
+    if (s.settingsFolder.relative) {
+        PlayerText pathsIni;
+        FullPlayerPath(s.playerFolder.View(), PathsIniName, pathsIni);
+        RelativeNote(line, pathsIni.View(), "inidir", s.settingsFolder, en);
+    }
+    if (s.visFolder.relative) {
+        if (line.length() > 0) {
+            line << "; ";
+        }
+        RelativeNote(line, s.winampIni.path.View(), "VISDir", s.visFolder, en);
     }
     return line.length();
 }
 
 std::size_t Utf8OfText(std::u16string_view text, char* out, std::size_t capacity) {
     std::size_t length = 0;
-    for (std::size_t i = 0; i < text.size() && capacity > 0; ++i) {
-        char32_t c = text[i];
-        const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() &&
-                          text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
-        if (pair) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        // The lead byte says how many follow; each that follows carries 6 bits, highest first.
+    const auto unit = [text](std::size_t i) { return static_cast<char32_t>(text[i]); };
+    for (std::size_t i = 0; i < text.size() && capacity > 0;) {
+        std::size_t taken = 0;
         char bytes[4];
-        std::size_t count = 0;
-        if (c < 0x80) {
-            bytes[0] = static_cast<char>(c);
-            count = 1;
-        } else if (c < 0x800) {
-            bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-            count = 2;
-        } else if (c < 0x10000) {
-            bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-            count = 3;
-        } else {
-            bytes[0] = static_cast<char>(0xF0 | (c >> 18));
-            count = 4;
-        }
-        for (std::size_t k = 1; k < count; ++k) {
-            bytes[k] = static_cast<char>(0x80 | ((c >> (6 * (count - 1 - k))) & 0x3F));
-        }
+        const std::size_t count = Utf8Of(CodePointAt(unit, text.size(), i, taken), bytes);
         if (length + count + 1 > capacity) {
             break;
         }
         for (std::size_t b = 0; b < count; ++b) {
             out[length++] = bytes[b];
         }
-        i += pair ? 1 : 0;
+        i += taken;
     }
     if (capacity > 0) {
         out[length] = '\0';
@@ -662,13 +857,5 @@ std::size_t Utf8OfText(std::u16string_view text, char* out, std::size_t capacity
 }
 
 bool SameAsciiFileName(std::u16string_view name, std::u16string_view ascii) {
-    if (name.size() != ascii.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (UpperAscii(name[i]) != UpperAscii(ascii[i])) {
-            return false;
-        }
-    }
-    return true;
+    return SameAsciiName(name, ascii);
 }

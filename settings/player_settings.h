@@ -1,31 +1,50 @@
-// Where a Winamp player keeps its settings and where it looks for vis plug-ins, found as the
-// player itself finds them when it starts; and its visualization settings, read as it reads
-// them. Portable: what only the platform knows (files, environment variables, the shell's
-// folders, the ANSI code page) comes through callbacks (the Win32 ones are settings_win32.h).
+// Where a Winamp player keeps its settings and where it looks for vis plug-ins, found as Winamp
+// 5.x itself finds them when it starts; and its visualization settings, read as it reads them.
+// Portable: what only the platform knows (files, environment variables, the shell's folders,
+// the ANSI code page, memory) comes through callbacks (the Win32 ones are settings_win32.h).
 // Like the profile reader it links no runtime: no allocation, no exception, no C library call;
 // every text is UTF-16 in a fixed buffer the caller owns.
 //
 // How the player finds them:
-// 1. Its own folder (given, a full path: C:\... or \\server\share\...).
+// 1. Its own folder (given, a full path: C:\... or \\server\share\...). Before anything else the
+//    player sets two environment variables of its own: WINAMP_PROGRAM_DIR, that folder (no
+//    separator at its end), and WINAMP_ROOT_DIR, its root ("C:\", or "\\server\share").
 // 2. paths.ini in that folder, [Winamp] inidir= (the settings folder) and inifile= (the settings
-//    file), names matched without regard to case. Both may hold %NAME% (an environment
-//    variable) and {N} (the shell folder of CSIDL number N, decimal: {26} is the user's
-//    Application Data), expanded once, left to right; a '%' or '{' that opens no such name
-//    stays as it is. A relative inidir is taken from the player's folder; inifile is a file
-//    name or a path, a relative one taken in the settings folder. Without paths.ini (or
-//    without inidir, or with an empty one) the settings folder is the player's folder, and the
-//    file is winamp.ini in the settings folder. paths.ini is read in the ANSI code page (UTF-8
-//    after a UTF-8 byte order mark). The player's command line options /INIDIR= and /CONFIG=
-//    override all this; no installer or tool sees them, so they are not taken into account.
-// 3. winamp.ini, [Winamp]: VISDir= names the vis folder, used as it stands (no variables); a
-//    relative VISDir is taken from the player's folder (the player's working folder when it
-//    starts), and an empty or missing one gives <player folder>\Plugins. visplugin_name= (the
-//    chosen plug-in's file, relative to the vis folder), visplugin_num= (its module, default
-//    0), visplugin_autoexec= (default 0) and disvis= (default 1) are read too, each with
-//    whether the file gives it. Text values are UTF-8 where the file says utf8= with a number
-//    other than 0 (the player writes utf8=1) or starts with a UTF-8 byte order mark, else in
-//    the ANSI code page; numbers are read as GetPrivateProfileIntW reads them. A missing
-//    winamp.ini is no error: the player starts with the defaults and writes one when it exits.
+//    file), names matched without regard to case, read as GetPrivateProfileStringW reads them:
+//    a UTF-16 file (with its byte order mark) as UTF-16, a file after a UTF-8 byte order mark
+//    as UTF-8, any other in the ANSI code page. Each value is expanded by one scan, left to
+//    right, that holds back plain text and writes it out when the next '%' or '{' outside a
+//    %...% comes, and at the end:
+//    - '%' starts a variable's name; the next '%' ends it and writes the variable's value (an
+//      unset variable, or "%%", writes nothing). Names are matched without regard to case.
+//    - '{' starts a number, '}' ends it and writes the shell folder of that CSIDL number ({26}
+//      is the user's Application Data): the number is an optional '-' and the digits after it
+//      (none gives 0, the desktop; beyond 32 bits it stays at the largest), and a number that
+//      names no folder writes nothing.
+//    - A '}' with no '{' before it writes the desktop folder, and the plain text held back
+//      before it is lost. Inside %...% a '{' is part of the name, and a '}' is copied into the
+//      name and writes the desktop folder as well.
+//    - A '%' or '{' still open at the end is dropped, and the text after it kept:
+//      "C:\S\100%" gives C:\S\100, "{26\W" the relative 26\W.
+//    An inidir that is longer than MAX_PATH (after expansion) is dropped, and so is an empty
+//    one: the settings folder is then the player's own. inifile is a file name or a path, a
+//    relative one taken in the settings folder; without it the file is Winamp.ini there.
+//    The player's command line options /INIDIR= and /CONFIG= override all this; no installer or
+//    tool sees them, so they are not taken into account.
+// 3. That settings file, [Winamp]: VISDir= names the vis folder, used as it stands (no
+//    variables), and an empty or missing one gives <player folder>\Plugins. visplugin_name= (the
+//    chosen plug-in's file, taken in the vis folder), visplugin_num= (its module, default 0),
+//    visplugin_autoexec= (default 0) and disvis= (default 1) are read too, each with whether
+//    the file gives it; the last three are kept in one byte each, as the player keeps them, so
+//    256 reads as 0. Text values are UTF-8 unless the file says utf8=0 (a missing utf8 counts
+//    as 1; the player writes utf8=1), then in the ANSI code page; after a UTF-8 byte order mark
+//    always UTF-8. Numbers are read as GetPrivateProfileIntW reads them. A missing settings file
+//    is no error: the player starts with the defaults and writes one.
+//
+// A relative inidir or VISDir is used by the player as it stands: it is relative to the folder
+// the player is started in, which only the running player knows. Such a path comes with its
+// reason (PlayerPath::relative) and is given as the player finds it when started from its own
+// folder, as a shortcut or Explorer starts it; DescribeSettingsNote says so in a sentence.
 //
 // Paths come out full and in their plain form: '/' made '\', "." and ".." segments resolved and
 // doubled separators dropped, as Windows resolves a path it opens, with no separator at the
@@ -36,6 +55,7 @@
 // without the \\?\ prefix, which the player does not use. A longer one is a result of its own.
 #pragma once
 
+#include "language.h"
 #include "profile_text.h"
 
 #include <cstddef>
@@ -79,6 +99,9 @@ struct FileBytes {
     std::uint32_t error = 0; // Unreadable: the platform's error code, for the description
 };
 
+// Whether a file (not a folder) is at `path` (a full path, NUL-terminated).
+using FileExists = bool (*)(void* context, const char16_t* path);
+
 // The platform's part. Each callback gets `context` first.
 struct PlayerPlatform {
     void* context = nullptr;
@@ -86,27 +109,48 @@ struct PlayerPlatform {
     PlatformAnswer (*environmentVariable)(void* context, const char16_t* name,
                                           PlayerText& value) = nullptr;
     // The shell folder of CSIDL number `csidl`, as SHGetFolderPathW gives it.
-    PlatformAnswer (*shellFolder)(void* context, std::uint32_t csidl, PlayerText& folder) = nullptr;
+    PlatformAnswer (*shellFolder)(void* context, std::int32_t csidl, PlayerText& folder) = nullptr;
     // Bytes in the system's ANSI code page as UTF-16.
     PlatformAnswer (*decodeAnsi)(void* context, std::string_view bytes, PlayerText& text) = nullptr;
     // The whole file at `path` (a full path, NUL-terminated); the bytes stay valid until the
     // next call of readFile or the end of ResolvePlayerSettings, whichever comes first.
     FileBytes (*readFile)(void* context, const char16_t* path) = nullptr;
+    // Room for `size` bytes, valid until the end of ResolvePlayerSettings (the text of a UTF-16
+    // paths.ini, as UTF-8); null when the system has none.
+    char* (*room)(void* context, std::size_t size) = nullptr;
 };
 
-// Results: stable codes (the installer receives them as numbers).
+// Results: stable codes (the installer receives them as numbers). 3, 4 and 5 (a UTF-16
+// paths.ini, an unset %NAME%, a {N} that names no folder) were failures once; the player reads
+// all three, as the resolver now does, and the numbers are not used again.
 enum class SettingsResult : std::uint8_t {
     Ok = 0,
     BadPlayerFolder = 1,     // the player's folder is not a full path
     PathsIniUnreadable = 2,  // paths.ini is there but cannot be read
-    PathsIniUtf16 = 3,       // paths.ini is UTF-16 text
-    UnknownVariable = 4,     // %NAME% in paths.ini names no environment variable that is set
-    UnknownFolder = 5,       // {N} in paths.ini names no folder on this system
     PathTooLong = 6,         // a path or value longer than PlayerPathMaxLength characters
-    WinampIniUnreadable = 7, // winamp.ini is there but cannot be read
-    WinampIniUtf16 = 8,      // winamp.ini is UTF-16 text
-    NotUtf8 = 9,             // a text value of a UTF-8 winamp.ini that is not UTF-8
+    WinampIniUnreadable = 7, // the settings file is there but cannot be read
+    WinampIniUtf16 = 8,      // the settings file is UTF-16 text
+    NotUtf8 = 9,             // a text value of a UTF-8 settings file that is not UTF-8
     NotAnsi = 10,            // a text value that is no text in the ANSI code page
+    NoMemory = 11,           // the system had no room for the text of a UTF-16 paths.ini
+};
+
+// How the player reads the text values of its settings file.
+enum class TextEncoding : std::uint8_t {
+    Utf8NoLine, // UTF-8: the file has no utf8 line, which the player takes for utf8=1
+    Utf8Line,   // UTF-8: the file says utf8= with a number other than 0
+    Utf8Mark,   // UTF-8: the file starts with a UTF-8 byte order mark
+    Ansi,       // the ANSI code page: utf8=0
+};
+
+// A path the player uses.
+struct PlayerPath {
+    PlayerText path; // a full path in its plain form
+    // The player's own value is a relative path, `given` (as the player has it): the player
+    // takes it from the folder it is started in. `path` is where it leads when the player is
+    // started from its own folder, as a shortcut or Explorer starts it.
+    bool relative;
+    PlayerText given;
 };
 
 struct PlayerTextSetting {
@@ -114,15 +158,17 @@ struct PlayerTextSetting {
     PlayerText value;
 };
 
-struct PlayerNumberSetting {
-    bool present; // the file gives a value that is not empty
-    std::int32_t value;
+// A number the player keeps in one byte.
+struct PlayerByteSetting {
+    bool present;       // the file gives a value that is not empty
+    std::int32_t given; // as GetPrivateProfileIntW reads it (the default where not present)
+    std::uint8_t value; // as the player keeps it: `given` modulo 256
 };
 
 struct PlayerSettings {
     SettingsResult result;
-    // What the result speaks of (Ok: winamp.ini): the file, the key in it (ASCII, empty where
-    // none) and, for UnknownVariable and UnknownFolder, the variable's name or the number.
+    // What the result speaks of (Ok: the settings file): the file, the key in it (ASCII, empty
+    // where none) and, for the unreadable files, the platform's error code.
     PlayerText resultFile;
     std::string_view resultKey;
     PlayerText resultDetail;
@@ -131,16 +177,16 @@ struct PlayerSettings {
     // the values only when the result is Ok.
     PlayerText playerFolder;   // in its plain form
     bool pathsIniRead;         // paths.ini was there (and read: its [Winamp] applied)
-    PlayerText settingsFolder; // where winamp.ini is unless inifile names another folder
-    PlayerText winampIni;      // the file the player reads its settings from
-    bool winampIniRead;        // winamp.ini was there; false: the defaults below
-    bool utf8;                 // its text values are UTF-8
+    PlayerPath settingsFolder; // where the settings file is unless inifile names another folder
+    PlayerPath winampIni;      // the file the player reads its settings from
+    bool winampIniRead;        // that file was there; false: the defaults below
+    TextEncoding encoding;     // how its text values are read
     PlayerTextSetting visDir;  // as the file gives it, decoded
-    PlayerText visFolder;      // where the player lists vis plug-ins
+    PlayerPath visFolder;      // where the player lists vis plug-ins
     PlayerTextSetting visPluginName;
-    PlayerNumberSetting visPluginNum;
-    PlayerNumberSetting visPluginAutoexec;
-    PlayerNumberSetting disVis;
+    PlayerByteSetting visPluginNum;
+    PlayerByteSetting visPluginAutoexec;
+    PlayerByteSetting disVis;
 };
 
 // The defaults of the values the player reads.
@@ -152,15 +198,18 @@ constexpr std::int32_t DefaultDisVis = 1;
 SettingsResult ResolvePlayerSettings(std::u16string_view playerFolder,
                                      const PlayerPlatform& platform, PlayerSettings& out);
 
-// The languages of the texts users read: these descriptions, bandview's sentences.
-enum class Language : std::uint8_t { English, Russian };
-
 // One line that says what the result is and names its file, for example
-// "C:\Winamp\paths.ini: inidir uses %WINAMP_HOME%, which is not set" (in Russian
-// "C:\Winamp\paths.ini: inidir использует переменную %WINAMP_HOME%, которая не задана").
+// "C:\Winamp\Winamp.ini: VISDir is not text in the system's code page" (in Russian
+// "C:\Winamp\Winamp.ini: VISDir не текст в кодовой странице системы").
 // Written NUL-terminated into `text`, cut to `capacity` - 1 characters; returns its length.
 std::size_t DescribeSettingsResult(const PlayerSettings& settings, char16_t* text,
                                    std::size_t capacity, Language language = Language::English);
+
+// What users must know of settings that are Ok: each relative path of the player's (inidir,
+// VISDir), where it leads when the player is started from its own folder, in one line; none
+// (0) where there is nothing to say. Written and cut as DescribeSettingsResult writes.
+std::size_t DescribeSettingsNote(const PlayerSettings& settings, char16_t* text,
+                                 std::size_t capacity, Language language = Language::English);
 
 enum class PathResult : std::uint8_t { Done, NotFull, TooLong };
 

@@ -45,7 +45,8 @@
 // - Windows reads a file without a UTF-16 byte order mark as bytes of the ANSI code page, a
 //   UTF-8 byte order mark included (widely reported; not checked here): there a header on the
 //   first line of such a file, right after the mark, is not a header.
-// - Windows reads UTF-16 files (with their byte order mark); this reader refuses them.
+// - Windows reads UTF-16 files (with their byte order mark); this reader refuses them (the
+//   settings resolver reads a UTF-16 paths.ini through a UTF-8 copy of its text).
 // - Whether Windows folds non-ASCII letters when it compares names, trims the same blanks
 //   (VT, FF, Ctrl+Z), reads integers in base 16, 8 or 2, and cuts names at a NUL as Wine does,
 //   was not checked. Quotes around a value are documented for Windows as they are done here.

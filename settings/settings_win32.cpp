@@ -5,10 +5,11 @@
 namespace {
 
 // Plain CSIDL numbers; above them the flags (CSIDL_FLAG_CREATE and others) begin.
-constexpr std::uint32_t MaxPlainCsidl = 0xFF;
+constexpr std::int32_t MaxPlainCsidl = 0xFF;
 
 struct Win32Platform {
     HeapBuffer file; // the file read last
+    HeapBuffer room; // the text of a UTF-16 paths.ini
 };
 
 PlatformAnswer EnvironmentVariable(void*, const char16_t* name, PlayerText& value) {
@@ -28,12 +29,12 @@ PlatformAnswer EnvironmentVariable(void*, const char16_t* name, PlayerText& valu
     return PlatformAnswer::Done;
 }
 
-PlatformAnswer ShellFolder(void*, std::uint32_t csidl, PlayerText& folder) {
+PlatformAnswer ShellFolder(void*, std::int32_t csidl, PlayerText& folder) {
     folder.Clear();
     wchar_t path[MAX_PATH];
     static_assert(MAX_PATH == PlayerPathCapacity);
-    if (csidl > MaxPlainCsidl || SHGetFolderPathW(nullptr, static_cast<int>(csidl), nullptr,
-                                                  SHGFP_TYPE_CURRENT, path) != S_OK) {
+    if (csidl < 0 || csidl > MaxPlainCsidl ||
+        SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
         return PlatformAnswer::None;
     }
     return folder.Set(Utf16Of(path)) ? PlatformAnswer::Done : PlatformAnswer::TooLong;
@@ -75,6 +76,11 @@ FileBytes ReadSettingsFile(void* context, const char16_t* path) {
         bytes.bytes = file.view();
     }
     return bytes;
+}
+
+char* Room(void* context, std::size_t size) {
+    HeapBuffer& room = static_cast<Win32Platform*>(context)->room;
+    return room.Reserve(size) ? room.data() : nullptr;
 }
 
 } // namespace
@@ -132,6 +138,7 @@ SettingsResult ResolvePlayerSettingsWin32(const wchar_t* playerFolder, PlayerSet
     platform.shellFolder = ShellFolder;
     platform.decodeAnsi = DecodeAnsi;
     platform.readFile = ReadSettingsFile;
+    platform.room = Room;
     return ResolvePlayerSettings(Utf16Of(playerFolder), platform, out);
 }
 

@@ -44,10 +44,11 @@ DWORD ReadWholeFile(const wchar_t* path, HeapBuffer& bytes);
 // ResolvePlayerSettings for the player in `playerFolder` (NUL-terminated), with this system's
 // files, environment, shell folders and ANSI code page. A file that or whose folder is not
 // there is missing; any other failure to open or read it makes it unreadable, with the Win32
-// error in the result. {N} with N above 255 (CSIDL flags) names no folder: nothing is created.
+// error in the result. {N} with N below 0 or above 255 (CSIDL flags) names no folder: nothing
+// is created.
 SettingsResult ResolvePlayerSettingsWin32(const wchar_t* playerFolder, PlayerSettings& out);
 
-// Whether a file (not a folder) is at `path`; a FileExists of player_location.h.
+// Whether a file (not a folder) is at `path`; a FileExists of player_settings.h.
 bool FileExistsWin32(void* context, const char16_t* path);
 
 // LocatePlayer with the values the player's installer recorded in the registry (as a 32-bit

@@ -34,13 +34,13 @@ std::string PluginPath(const Session& s) {
 bool LoadModule(Session& s, HWND mainWindow) {
     const Options& o = s.options;
     const std::string path = PluginPath(s);
-    const std::string chosen = o.chosenBy.empty() ? "" : "; " + o.chosenBy;
+    const std::string chosen = o.chosenBy.empty() ? "" : "; " + Utf8FromWide(o.chosenBy);
     std::string reason;
     if (!s.plugin.Load(o.plugin, reason, o.profile->headerCheck, mainWindow)) {
         PrintErr("vishost: %s: %s%s\n", path.c_str(), reason.c_str(), chosen.c_str());
         return false;
     }
-    WriteOut(o.chosenLines);
+    WriteOut(Utf8FromWide(o.chosenLines));
     const std::string warning = WarningNote(s.plugin.warning());
     PrintOut("Header: version 0x%X, \"%s\"%s\n", static_cast<unsigned>(s.plugin.header()->version),
              DescriptionText(s.plugin.header()->description).c_str(), warning.c_str());

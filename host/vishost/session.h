@@ -31,8 +31,8 @@ struct Options {
     double stoppedSeconds = 0.0; // --stopped: how long to stay stopped before exiting
     // What --player found: lines printed once the plug-in has loaded, and what names the
     // plug-in, for the line that says why it did not load.
-    std::string chosenLines;
-    std::string chosenBy;
+    std::wstring chosenLines;
+    std::wstring chosenBy;
 };
 
 // What a profile works with while it plays.

@@ -65,6 +65,23 @@ PlayerText Text(std::u16string_view text) {
     return t;
 }
 
+PlayerPath Path(std::u16string_view full) {
+    return {Text(full), false, Text(u"")};
+}
+
+PlayerByteSetting Byte(bool present, std::int32_t given) {
+    return {present, given, static_cast<std::uint8_t>(given & 0xFF)};
+}
+
+// What the player starts, from the findings' settings, as the probes find it (every file there).
+void Choose(Findings& f) {
+    f.choice.reset();
+    if (f.settings.has_value() && f.settings->result == SettingsResult::Ok) {
+        ChoosePlayerPlugin(
+            *f.settings, [](void*, const char16_t*) { return true; }, nullptr, f.choice.emplace());
+    }
+}
+
 const char16_t PlayerFolder[] = u"C:\\Program Files\\Winamp";
 const char16_t PerUserIni[] = u"C:\\Users\\Иван Петров\\AppData\\Roaming\\Winamp\\winamp.ini";
 
@@ -82,15 +99,16 @@ Findings AllSet() {
     s.resultFile = Text(PerUserIni);
     s.playerFolder = Text(PlayerFolder);
     s.pathsIniRead = true;
-    s.settingsFolder = Text(u"C:\\Users\\Иван Петров\\AppData\\Roaming\\Winamp");
-    s.winampIni = Text(PerUserIni);
+    s.settingsFolder = Path(u"C:\\Users\\Иван Петров\\AppData\\Roaming\\Winamp");
+    s.winampIni = Path(PerUserIni);
     s.winampIniRead = true;
-    s.utf8 = true;
-    s.visFolder = Text(u"C:\\Program Files\\Winamp\\Plugins");
+    s.encoding = TextEncoding::Utf8Line;
+    s.visDir = {false, Text(u"")};
+    s.visFolder = Path(u"C:\\Program Files\\Winamp\\Plugins");
     s.visPluginName = {true, Text(u"vis_quorvantis2.dll")};
-    s.visPluginNum = {true, 0};
-    s.visPluginAutoexec = {true, 1};
-    s.disVis = {true, 0};
+    s.visPluginNum = Byte(true, 0);
+    s.visPluginAutoexec = Byte(true, 1);
+    s.disVis = Byte(true, 0);
     f.pluginFileThere = true;
     f.playerRunning = true;
     f.region = RegionState::Open;
@@ -113,6 +131,7 @@ TEST_P(DiagnoseFirstFailure, IsTheOneTold) {
     const DiagnoseCase& c = GetParam();
     Findings f = AllSet();
     c.change(f);
+    Choose(f);
     const Diagnosis english = Diagnose(f, Language::English);
     EXPECT_EQ(english.failed, c.failed);
     EXPECT_EQ(english.sentence, c.english);
@@ -215,20 +234,38 @@ const DiagnoseCase DiagnoseCases[] = {
     // ---- 2: the plug-in's file in the vis folder the settings give
     {"SettingsThatCannotBeFollowed",
      [](Findings& f) {
-         f.settings->result = SettingsResult::UnknownVariable;
-         f.settings->resultFile = Text(u"C:\\Program Files\\Winamp\\paths.ini");
-         f.settings->resultKey = "inidir";
-         f.settings->resultDetail = Text(u"WINAMP_HOME");
+         f.settings->result = SettingsResult::NotUtf8;
+         f.settings->resultKey = "VISDir";
+         f.settings->encoding = TextEncoding::Utf8NoLine;
          f.pluginFileThere.reset();
          NotRunning(f);
      },
      Step::PluginFile,
-     "Winamp's settings cannot be read (C:\\Program Files\\Winamp\\paths.ini: inidir uses "
-     "%WINAMP_HOME%, which is not set): correct that file, then run the plug-in's installer "
-     "again.",
-     "Настройки Winamp не прочитать (C:\\Program Files\\Winamp\\paths.ini: inidir использует "
-     "переменную %WINAMP_HOME%, которая не задана): исправьте этот файл и запустите установщик "
-     "плагина снова."},
+     "Winamp's settings cannot be read (" INI ": VISDir is not UTF-8 text, though Winamp reads it "
+     "as UTF-8: the file has no utf8 line, which Winamp takes for utf8=1): correct that file, "
+     "then run the plug-in's installer again.",
+     "Настройки Winamp не прочитать (" INI ": VISDir не текст в UTF-8, хотя Winamp читает его как "
+     "UTF-8: в файле нет строки utf8, а это для Winamp значит utf8=1): исправьте этот файл и "
+     "запустите установщик плагина снова."},
+    // A relative VISDir: where it leads from the player's folder, and that it is relative.
+    {"PluginFileMissingInARelativeVisFolder",
+     [](Findings& f) {
+         f.settings->visDir = {true, Text(u"vis")};
+         f.settings->visFolder = {Text(u"C:\\Program Files\\Winamp\\vis"), true, Text(u"vis")};
+         f.pluginFileThere = false;
+         NotRunning(f);
+     },
+     Step::PluginFile,
+     "vis_quorvantis2.dll is not in C:\\Program Files\\Winamp\\vis, where Winamp looks for "
+     "visualization plug-ins (VISDir in " INI "): run the plug-in's installer, or copy the file "
+     "there. " INI ": VISDir gives the relative path vis, which Winamp takes from the folder it is "
+     "started in: C:\\Program Files\\Winamp\\vis when it is started from its own folder (from a "
+     "shortcut or from Explorer).",
+     "vis_quorvantis2.dll нет в папке C:\\Program Files\\Winamp\\vis, где Winamp ищет плагины "
+     "визуализации (VISDir в " INI "): запустите установщик плагина или скопируйте файл туда. " INI
+     ": VISDir задаёт относительный путь vis, который Winamp отсчитывает от папки, в которой его "
+     "запустили: C:\\Program Files\\Winamp\\vis, если он запущен из своей папки (с ярлыка или из "
+     "Проводника)."},
     {"PluginFileMissing",
      [](Findings& f) {
          f.pluginFileThere = false;
@@ -257,7 +294,7 @@ const DiagnoseCase DiagnoseCases[] = {
      Step::PluginChosen, AnotherChosenEn, AnotherChosenRu},
     {"AnotherModule",
      [](Findings& f) {
-         f.settings->visPluginNum = {true, 1};
+         f.settings->visPluginNum = Byte(true, 1);
          NotRunning(f);
      },
      Step::PluginChosen,
@@ -265,6 +302,24 @@ const DiagnoseCase DiagnoseCases[] = {
          "0" REMEDY_EN,
      "В " INI " выбран модуль 1 плагина vis_quorvantis2.dll (visplugin_num=1), а у него есть "
      "только модуль 0" REMEDY_RU},
+    {"ModuleKeptInOneByte",
+     [](Findings& f) {
+         f.settings->visPluginNum = Byte(true, 513);
+         NotRunning(f);
+     },
+     Step::PluginChosen,
+     INI " chooses module 1 of vis_quorvantis2.dll (visplugin_num=513, which Winamp keeps in one "
+         "byte: 1), which has only module 0" REMEDY_EN,
+     "В " INI
+     " выбран модуль 1 плагина vis_quorvantis2.dll (visplugin_num=513, а Winamp хранит его "
+     "в одном байте: 1), а у него есть только модуль 0" REMEDY_RU},
+    // visplugin_num=256 is module 0 to the player: the next check is the one that fails.
+    {"Module256IsModule0",
+     [](Findings& f) {
+         f.settings->visPluginNum = Byte(true, 256);
+         NotRunning(f);
+     },
+     Step::PlayerRunning, NoPlayerEn, NoPlayerRu},
     // File names are compared as Windows compares them: the next check is the one that fails.
     {"ChosenInCapitals",
      [](Findings& f) {
@@ -275,30 +330,46 @@ const DiagnoseCase DiagnoseCases[] = {
     // ---- 4: visplugin_autoexec
     {"AutoexecOff",
      [](Findings& f) {
-         f.settings->visPluginAutoexec = {true, 0};
+         f.settings->visPluginAutoexec = Byte(true, 0);
          NotRunning(f);
      },
      Step::Autoexec,
-     "Winamp does not start the plug-in when music plays (visplugin_autoexec=0 in " INI
+     "Winamp starts no visualization plug-in on play (visplugin_autoexec=0 in " INI
      "): tick \"Autoexecute visualization plug-in on play\" under Options > Preferences > "
      "Plug-ins > Visualization, or, with Winamp closed, set visplugin_autoexec=1 there.",
-     "Winamp не запускает плагин при проигрывании музыки (visplugin_autoexec=0 в " INI
+     "Winamp не запускает плагин визуализации при проигрывании (visplugin_autoexec=0 в " INI
      "): поставьте отметку \"Autoexecute visualization plug-in on play\" в Options > "
      "Preferences > Plug-ins > Visualization или, закрыв Winamp, задайте там "
      "visplugin_autoexec=1."},
+    // One byte: 256 is off to the player.
+    {"Autoexec256",
+     [](Findings& f) {
+         f.settings->visPluginAutoexec = Byte(true, 256);
+         NotRunning(f);
+     },
+     Step::Autoexec,
+     "Winamp starts no visualization plug-in on play (visplugin_autoexec=256 in " INI
+     ", which Winamp keeps in one byte: 0): tick \"Autoexecute visualization plug-in on play\" "
+     "under Options > Preferences > Plug-ins > Visualization, or, with Winamp closed, set "
+     "visplugin_autoexec=1 there.",
+     "Winamp не запускает плагин визуализации при проигрывании (visplugin_autoexec=256 в " INI
+     ", а Winamp хранит его в одном байте: 0): поставьте отметку \"Autoexecute visualization "
+     "plug-in on play\" в Options > Preferences > Plug-ins > Visualization или, закрыв Winamp, "
+     "задайте там visplugin_autoexec=1."},
     {"AutoexecNotSet",
      [](Findings& f) {
-         f.settings->visPluginAutoexec = {false, 0};
+         f.settings->visPluginAutoexec = Byte(false, 0);
          NoRegion(f);
      },
      Step::Autoexec,
-     "Winamp does not start the plug-in when music plays (no visplugin_autoexec in " INI
-     "): tick \"Autoexecute visualization plug-in on play\" under Options > Preferences > "
-     "Plug-ins > Visualization, or, with Winamp closed, set visplugin_autoexec=1 there.",
-     "Winamp не запускает плагин при проигрывании музыки (visplugin_autoexec не задан в " INI
-     "): поставьте отметку \"Autoexecute visualization plug-in on play\" в Options > "
-     "Preferences > Plug-ins > Visualization или, закрыв Winamp, задайте там "
-     "visplugin_autoexec=1."},
+     "Winamp starts no visualization plug-in on play (no visplugin_autoexec in " INI
+     ", and Winamp's default is 0): tick \"Autoexecute visualization plug-in on play\" under "
+     "Options > Preferences > Plug-ins > Visualization, or, with Winamp closed, set "
+     "visplugin_autoexec=1 there.",
+     "Winamp не запускает плагин визуализации при проигрывании (в " INI
+     " нет visplugin_autoexec, а по умолчанию у Winamp 0): поставьте отметку \"Autoexecute "
+     "visualization plug-in on play\" в Options > Preferences > Plug-ins > Visualization или, "
+     "закрыв Winamp, задайте там visplugin_autoexec=1."},
     // ---- 5 to 7: the player, the region, its levels
     {"EverythingSetButThePlayer", NotRunning, Step::PlayerRunning, NoPlayerEn, NoPlayerRu},
     {"NoPlayerEvenWithLevelsChanging", [](Findings& f) { f.playerRunning = false; },
@@ -338,7 +409,8 @@ const DiagnoseCase DiagnoseCases[] = {
      "Winamp."},
     {"AllWell", [](Findings&) {}, std::nullopt, AllWellEn, AllWellRu},
     // ---- levels that change in the running player: the plug-in runs there, whatever the
-    // files say (the player writes its settings when it exits; a portable one has no records)
+    // files say (the player reads them only when it starts, and writes the plug-in's settings
+    // only when its Preferences close; a portable one has no records)
     {"ChosenInTheRunningPlayerOnly", AnotherChosen, std::nullopt, AllWellEn, AllWellRu},
     {"RunningPlayerWithoutRecords", NoRecord, std::nullopt, AllWellEn, AllWellRu},
     // ... but not where the player runs and the plug-in does not: the order holds.

@@ -477,8 +477,14 @@ TEST(BandviewStatus, FollowsTheLevelsAsTheyStopAndTheRegionAsItGoes) {
         view.WaitForStatus([](const std::string& s) { return StillSeconds(s) >= 0; });
     EXPECT_GE(StillSeconds(still), UnchangedLimitSeconds) << still;
 
-    // bandview holds no handle of its own: the region ends with the test's, and it says so.
+    // bandview holds no handle of its own: the region ends with the test's, once a reading
+    // bandview may be in the midst of (it opens the region for each) has closed it; and it says
+    // so.
     region.Close();
+    for (const DWORD start = GetTickCount();
+         RegionExists() && GetTickCount() - start < RedrawWaitMs;) {
+        Sleep(5);
+    }
     EXPECT_FALSE(RegionExists());
     const std::string gone = NotThere() + NoPlugin();
     EXPECT_EQ(view.WaitForStatus([&](const std::string& s) { return s == gone; }), gone);
@@ -583,7 +589,7 @@ const DiagnoseCase DiagnoseCases[] = {
      Levels::None,
      1,
      nullptr,
-     {"Winamp does not start the plug-in", "Winamp не запускает плагин"},
+     {"Winamp starts no visualization plug-in on play", "Winamp не запускает плагин визуализации"},
      {"visplugin_autoexec=0", "{ini}", "Autoexecute visualization plug-in on play"}},
     // 5 to 7: everything set, then the player, the region and its levels.
     {"EverythingSetButThePlayerNotRunning",
@@ -605,8 +611,8 @@ const DiagnoseCase DiagnoseCases[] = {
      {},
      {}},
     {"AllWell", Installed, true, Levels::Changing, 0, [] { return AllWell(); }, {}, {}},
-    // Chosen in the running player, which writes winamp.ini only when it exits: the levels
-    // that change there count, not the file.
+    // Chosen in the running player, which writes the choice into winamp.ini only when its
+    // Preferences close: the levels that change there count, not the file.
     {"ChosenInTheRunningPlayerOnly",
      {Records::Player, SettingsPlace::BesideThePlayer, L"Winamp", true, MilkChosen},
      true,
@@ -619,6 +625,85 @@ const DiagnoseCase DiagnoseCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Steps, BandviewDiagnose, testing::ValuesIn(DiagnoseCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- bandview --diagnose on rows of the layouts' table -------------------------------------
+
+struct LayoutDiagnosis {
+    const char* row; // of tests/support/player_layouts.h, choosing vis_quorvantis2.dll
+    // The sentence, from the laid-out row's paths (Utf8 fills a row's places in).
+    std::string (*sentence)(const testplayer::LaidOutLayout& laid);
+};
+
+// The note on a relative path, in this run's language: what the player has, and where it leads.
+std::string RelativeNote(const std::string& file, const char* key, const char* given,
+                         const std::string& leads) {
+    return RussianRun()
+               ? file + ": " + key + " задаёт относительный путь " + given +
+                     ", который Winamp отсчитывает от папки, в которой его запустили: " + leads +
+                     ", если он запущен из своей папки (с ярлыка или из Проводника)"
+               : file + ": " + key + " gives the relative path " + given +
+                     ", which Winamp takes from the folder it is started in: " + leads +
+                     " when it is started from its own folder (from a shortcut or from "
+                     "Explorer)";
+}
+
+const LayoutDiagnosis LayoutDiagnoses[] = {
+    // The player keeps visplugin_autoexec in one byte: 256 is off.
+    {"SwitchesKeptInOneByte",
+     [](const testplayer::LaidOutLayout& laid) {
+         const std::string ini = laid.Utf8("<player>\\Winamp.ini");
+         return RussianRun()
+                    ? "Winamp не запускает плагин визуализации при проигрывании "
+                      "(visplugin_autoexec=256 в " +
+                          ini +
+                          ", а Winamp хранит его в одном байте: 0): поставьте отметку "
+                          "\"Autoexecute visualization plug-in on play\" в Options > Preferences "
+                          "> Plug-ins > Visualization или, закрыв Winamp, задайте там "
+                          "visplugin_autoexec=1."
+                    : "Winamp starts no visualization plug-in on play (visplugin_autoexec=256 in " +
+                          ini +
+                          ", which Winamp keeps in one byte: 0): tick \"Autoexecute visualization "
+                          "plug-in on play\" under Options > Preferences > Plug-ins > "
+                          "Visualization, or, with Winamp closed, set visplugin_autoexec=1 there.";
+     }},
+    // A portable player's relative inidir and VISDir: followed from the player's folder, and
+    // said to be relative.
+    {"PortableWithRelativeInidirAndVisDir",
+     [](const testplayer::LaidOutLayout& laid) {
+         const std::string ini = laid.Utf8("<player>\\Profile\\Winamp.ini");
+         const std::string vis = laid.Utf8("<player>\\vis");
+         const std::string notes = RelativeNote(laid.Utf8("<player>\\paths.ini"), "inidir",
+                                                ".\\Profile", laid.Utf8("<player>\\Profile")) +
+                                   "; " + RelativeNote(ini, "VISDir", "vis", vis) + ".";
+         return RussianRun()
+                    ? "vis_quorvantis2.dll нет в папке " + vis +
+                          ", где Winamp ищет плагины визуализации (VISDir в " + ini +
+                          "): запустите установщик плагина или скопируйте файл туда. " + notes
+                    : "vis_quorvantis2.dll is not in " + vis +
+                          ", where Winamp looks for visualization plug-ins (VISDir in " + ini +
+                          "): run the plug-in's installer, or copy the file there. " + notes;
+     }},
+};
+
+class BandviewLayout : public testing::TestWithParam<LayoutDiagnosis> {};
+
+// The row laid out (with the plug-in where the row has it) and recorded as Winamp's installer
+// records its folder: bandview says what the row says, on one line, and exits 1.
+TEST_P(BandviewLayout, DiagnosesWhatThePlayerFinds) {
+    ASSERT_FALSE(RegionExists());
+    const layouts::Layout& row = layouts::LayoutNamed(GetParam().row);
+    const testfiles::TempFolder root(L"bandview layouts");
+    const testplayer::LaidOutLayout laid(row, root.path(), Bin(L"winamp_stub.exe"), Plugin());
+    ASSERT_TRUE(laid.ok()) << "the row's files could not be laid out, or were there";
+    PlayerRecords records;
+    records.Set(laid.Path("<player>").wstring());
+    ChildProcess bandview(CommandLine({Bin(L"bandview.exe"), L"--diagnose"}));
+    EXPECT_EQ(bandview.Wait(RunTimeoutMs), 1);
+    EXPECT_EQ(bandview.Output(), GetParam().sentence(laid) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BandviewLayout, testing::ValuesIn(LayoutDiagnoses),
+                         [](const auto& info) { return std::string(info.param.row); });
 
 // The region's name held by another kind of object (here a mutex), as a program that is not the
 // plug-in may hold it: said with the system's own words for it.

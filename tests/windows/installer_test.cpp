@@ -9,6 +9,7 @@
 // a player does, have "Vishost" in their suite's name: they create the plug-in's region, and
 // ctest gives them its lock too.
 #include "child_process.h"
+#include "player_folder.h"
 #include "program_folder.h"
 #include "registry_values.h"
 #include "test_files.h"
@@ -567,28 +568,37 @@ INSTANTIATE_TEST_SUITE_P(Installer, FollowsTheLayout, testing::ValuesIn(LayoutCa
                              return std::string(info.param.name);
                          });
 
-// Settings that the player would not find either: the installer says why, with its own exit
-// code, and writes nothing.
+// Settings that cannot be followed: the installer says why, with its own exit code, and writes
+// nothing.
 struct UnresolvedCase {
     const char* name;
-    std::string pathsIni;
+    std::string pathsIni; // paths.ini in the player's folder; empty: none
+    std::string ini;      // winamp.ini beside Winamp.exe
+    const char* cause;    // what the line on standard error says
 };
 
 const UnresolvedCase UnresolvedCases[] = {
-    {"UnknownVariable", "[Winamp]\r\ninidir=%QUORVANTIS_NOT_SET%\\Winamp\r\n"},
-    {"UnknownShellFolder", "[Winamp]\r\ninidir={9999}\\Winamp\r\n"},
-    {"Utf16PathsIni", std::string("\xFF\xFE[\0W\0]\0", 8)},
+    // Windows-1251 bytes without a utf8 line, which the player reads as UTF-8: not text there.
+    {"AnsiVisDirWithoutUtf8Line", "", "[Winamp]\r\nVISDir=C:\\\xCF\xEB\xE0\xE3\xE8\xED\xFB\r\n",
+     "VISDir is not UTF-8 text, though Winamp reads it as UTF-8"},
+    {"InifileLongerThanAPath", "[Winamp]\r\ninifile=" + std::string(300, 'x') + "\r\n", PlayerIni,
+     "inifile gives more than 259 characters"},
 };
 
 class RefusesUnresolved : public InstallerTest,
                           public testing::WithParamInterface<UnresolvedCase> {};
 
 TEST_P(RefusesUnresolved, SettingsAndWritesNothing) {
-    const fs::path player = MakePlayer(root_ / L"Winamp");
-    WriteBytes(player / L"paths.ini", GetParam().pathsIni);
+    const UnresolvedCase& c = GetParam();
+    const fs::path player = MakePlayer(root_ / L"Winamp", c.ini);
+    if (!c.pathsIni.empty()) {
+        WriteBytes(player / L"paths.ini", c.pathsIni);
+    }
     const Snapshot before = TakeSnapshot(player);
 
-    EXPECT_EQ(RunSetup(player), ExitSettingsNotFound);
+    const RunResult run = RunCapturing(SetupLine(player));
+    EXPECT_EQ(run.code, ExitSettingsNotFound) << run.output;
+    EXPECT_NE(run.output.find(c.cause), std::string::npos) << run.output;
     EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
     EXPECT_TRUE(Entries().empty());
 }
@@ -597,6 +607,56 @@ INSTANTIATE_TEST_SUITE_P(Installer, RefusesUnresolved, testing::ValuesIn(Unresol
                          [](const testing::TestParamInfo<UnresolvedCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---- rows of the layouts' table: the installer puts the plug-in where the player looks -----
+
+std::string AsThePlayerReads(const fs::path& ini); // below, with the settings file's cases
+
+class InstallsByTheLayout : public InstallerTest,
+                            public testing::WithParamInterface<layouts::Layout> {};
+
+// The row laid out and the installer run silently into its player's folder: the plug-in in the
+// row's vis folder, correctly decoded; the row's settings file choosing it (made where the
+// player has not run yet), a relative path of the player's said on standard error; and all of
+// it given back by the uninstaller, byte for byte.
+TEST_P(InstallsByTheLayout, WhereThePlayerLooksAndBack) {
+    const layouts::Layout& row = GetParam();
+    const testplayer::LaidOutLayout laid(row, root_, BinDir() / L"winamp_stub.exe",
+                                         BinDir() / L"winamp_stub.exe");
+    ASSERT_TRUE(laid.ok()) << "the row's files could not be laid out, or were there";
+    const fs::path player = laid.Path("<player>");
+    const fs::path ini = laid.Path(row.winampIni);
+    const fs::path vis = laid.Path(row.visFolder);
+    const std::string settingsBefore = row.settings != nullptr ? ReadBytes(ini) : "";
+
+    const RunResult run = RunCapturing(SetupLine(player));
+    ASSERT_EQ(run.code, ExitDone) << run.output;
+    ExpectInstalledIn(vis);
+    const std::string chosen = "visplugin_name=vis_quorvantis2.dll\nvisplugin_num=0\n"
+                               "visplugin_autoexec=1\ndisvis=0\n";
+    EXPECT_EQ(AsThePlayerReads(ini), chosen) << Utf8(ini);
+    const std::string note = "paths.ini: inidir gives the relative path ";
+    EXPECT_EQ(run.output.find(note) != std::string::npos,
+              (row.relative & layouts::SettingsRelative) != 0)
+        << run.output;
+
+    ASSERT_EQ(UninstallThroughEntry(), ExitDone);
+    EXPECT_FALSE(fs::exists(vis / PluginFile));
+    if (row.settings != nullptr) {
+        EXPECT_EQ(ReadBytes(ini), settingsBefore);
+    } else {
+        EXPECT_FALSE(fs::exists(ini));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, InstallsByTheLayout,
+                         testing::ValuesIn(layouts::LayoutsNamed({
+                             "Utf16PathsIniAndCyrillicSettingsWithoutUtf8",
+                             "WinampProgramDir",
+                             "DoublePercentWritesNothing",
+                             "PortableWithRelativeInidirAndVisDir",
+                         })),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- several players: an entry each ------------------------------------------------------
 
@@ -920,7 +980,9 @@ TEST_P(KeepsTheSettingsFile, AsItIsAndGivesItBackByteForByte) {
                                          "visplugin_autoexec=1\ndisvis=0\n");
     }
     if (c.cause != nullptr) {
-        EXPECT_NE(run.output.find(Utf8(ini) + " " + c.cause), std::string::npos) << run.output;
+        // The file as the player names it, whatever the case of its name here.
+        const std::string named = Utf8(player / L"Winamp.ini");
+        EXPECT_NE(run.output.find(named + " " + c.cause), std::string::npos) << run.output;
     }
     if (c.is == IniIs::Linked || c.is == IniIs::LinkedToAnotherName) {
         EXPECT_TRUE(LeadsElsewhere(ini)) << "the link became a file";

@@ -97,10 +97,11 @@ TEST_F(PlayerFolder, PerUserInApplicationData) {
               "\r\nvisplugin_name=vis_quorvantis2.dll\r\nvisplugin_num=0\r\n");
     const PlayerSettings s = Resolve(player);
     ASSERT_EQ(s.result, SettingsResult::Ok) << Message(s);
-    EXPECT_EQ(Utf8(s.settingsFolder.View()), Utf8(settingsFolder));
-    EXPECT_EQ(Utf8(s.winampIni.View()), Utf8(settingsFolder / L"winamp.ini"));
+    EXPECT_EQ(Utf8(s.settingsFolder.path.View()), Utf8(settingsFolder));
+    // The file is there as winamp.ini; the player names it Winamp.ini, which is the same file.
+    EXPECT_EQ(Utf8(s.winampIni.path.View()), Utf8(settingsFolder / L"Winamp.ini"));
     EXPECT_TRUE(s.winampIniRead);
-    EXPECT_EQ(Utf8(s.visFolder.View()), Utf8(visFolder));
+    EXPECT_EQ(Utf8(s.visFolder.path.View()), Utf8(visFolder));
     EXPECT_EQ(Utf8(s.visPluginName.value.View()), "vis_quorvantis2.dll");
     EXPECT_TRUE(s.visPluginNum.present);
 }
@@ -112,8 +113,9 @@ TEST_F(PlayerFolder, EnvironmentVariableInInidir) {
           std::string("[Winamp]\r\nutf8=1\r\nVISDir=Plugins\\") + VisUtf8 + "\r\n");
     const PlayerSettings s = Resolve(player);
     ASSERT_EQ(s.result, SettingsResult::Ok) << Message(s);
-    EXPECT_EQ(Utf8(s.winampIni.View()), Utf8(root / L"Profile" / L"winamp.ini"));
-    EXPECT_EQ(Utf8(s.visFolder.View()), Utf8(player / L"Plugins" / VisName));
+    EXPECT_EQ(Utf8(s.winampIni.path.View()), Utf8(root / L"Profile" / L"Winamp.ini"));
+    EXPECT_EQ(Utf8(s.visFolder.path.View()), Utf8(player / L"Plugins" / VisName));
+    EXPECT_TRUE(s.visFolder.relative);
 }
 
 TEST_F(PlayerFolder, BesideThePlayerWithoutPathsIni) {
@@ -121,8 +123,8 @@ TEST_F(PlayerFolder, BesideThePlayerWithoutPathsIni) {
     const PlayerSettings s = Resolve(player.wstring() + L"\\");
     ASSERT_EQ(s.result, SettingsResult::Ok) << Message(s);
     EXPECT_FALSE(s.pathsIniRead);
-    EXPECT_EQ(Utf8(s.winampIni.View()), Utf8(player / L"winamp.ini"));
-    EXPECT_EQ(Utf8(s.visFolder.View()), Utf8(player / L"Plugins"));
+    EXPECT_EQ(Utf8(s.winampIni.path.View()), Utf8(player / L"Winamp.ini"));
+    EXPECT_EQ(Utf8(s.visFolder.path.View()), Utf8(player / L"Plugins"));
     EXPECT_EQ(s.disVis.value, 0);
 }
 
@@ -130,7 +132,8 @@ TEST_F(PlayerFolder, PortableProfileNotMadeYet) {
     Write(player / L"paths.ini", "[Winamp]\r\ninidir=.\\Profile\r\n");
     const PlayerSettings s = Resolve(player);
     ASSERT_EQ(s.result, SettingsResult::Ok) << Message(s);
-    EXPECT_EQ(Utf8(s.winampIni.View()), Utf8(player / L"Profile" / L"winamp.ini"));
+    EXPECT_EQ(Utf8(s.winampIni.path.View()), Utf8(player / L"Profile" / L"Winamp.ini"));
+    EXPECT_TRUE(s.winampIni.relative);
     EXPECT_FALSE(s.winampIniRead);
     EXPECT_EQ(s.disVis.value, DefaultDisVis);
 }
@@ -144,12 +147,12 @@ protected:
     const wchar_t* PlayerName() const override { return L"Winamp"; }
 };
 
-TEST_F(RussianSystem, AnsiVisDir) {
+TEST_F(RussianSystem, AnsiVisDirWhereUtf8IsZero) {
     ASSERT_EQ(GetACP(), 1251u) << "run with LANG=ru_RU.UTF-8";
-    Write(player / L"winamp.ini", std::string("[Winamp]\r\nVISDir=") + Vis1251 + "\r\n");
+    Write(player / L"winamp.ini", std::string("[Winamp]\r\nutf8=0\r\nVISDir=") + Vis1251 + "\r\n");
     const PlayerSettings s = Resolve(player);
     ASSERT_EQ(s.result, SettingsResult::Ok) << Message(s);
-    EXPECT_EQ(Utf8(s.visFolder.View()), Utf8(player / VisName));
+    EXPECT_EQ(Utf8(s.visFolder.path.View()), Utf8(player / VisName));
 }
 
 TEST_F(PlayerFolder, PathsIniHeldOpenByAnotherProgram) {
@@ -164,15 +167,33 @@ TEST_F(PlayerFolder, PathsIniHeldOpenByAnotherProgram) {
     EXPECT_EQ(Message(s), Utf8(pathsIni) + ": cannot be read (error 32)"); // sharing violation
 }
 
-TEST_F(PlayerFolder, FolderNumbersThatNameNoFolder) {
+// A {N} that names no folder writes nothing, as the player's does: \x is left, which is on the
+// drive the player is started from, its own here.
+TEST_F(PlayerFolder, FolderNumbersThatNameNoFolderWriteNothing) {
     // 250 is no CSIDL; 0x801A is Application Data with CSIDL_FLAG_CREATE, which is not asked for.
-    for (const char* number : {"250", "32794"}) {
+    for (const char* number : {"250", "32794", "-1"}) {
         Write(player / L"paths.ini", std::string("[Winamp]\r\ninidir={") + number + "}\\x\r\n");
         const PlayerSettings s = Resolve(player);
-        EXPECT_EQ(s.result, SettingsResult::UnknownFolder) << number;
-        EXPECT_EQ(Message(s), Utf8(player / L"paths.ini") + ": inidir uses {" + number +
-                                  "}, which names no folder on this system");
+        ASSERT_EQ(s.result, SettingsResult::Ok) << number << ": " << Message(s);
+        EXPECT_EQ(Utf8(s.settingsFolder.path.View()), Utf8(player.root_path() / L"x")) << number;
+        EXPECT_TRUE(s.settingsFolder.relative) << number;
     }
+}
+
+// A UTF-16 paths.ini, as Notepad saves "Unicode", read as GetPrivateProfileStringW reads it;
+// the player's own WINAMP_PROGRAM_DIR in it.
+TEST_F(PlayerFolder, Utf16PathsIni) {
+    const std::u16string text = u"[Winamp]\r\ninidir=%WINAMP_PROGRAM_DIR%\\Профиль\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    Write(player / L"paths.ini", bytes);
+    const PlayerSettings s = Resolve(player);
+    ASSERT_EQ(s.result, SettingsResult::Ok) << Message(s);
+    EXPECT_EQ(Utf8(s.winampIni.path.View()), Utf8(player / L"Профиль" / L"Winamp.ini"));
+    EXPECT_FALSE(s.winampIni.relative);
 }
 
 // ---- ini_helper.dll as the installer calls it ---------------------------------------------
@@ -181,6 +202,7 @@ using FindPlayerSettingsFunction = DWORD(__cdecl*)(const wchar_t*, wchar_t*, wch
                                                    DWORD);
 using FindPlayerFolderFunction = DWORD(__cdecl*)(const wchar_t*, const wchar_t*, wchar_t*, DWORD,
                                                  DWORD*);
+using DescribeNoteFunction = DWORD(__cdecl*)(const wchar_t*, DWORD, wchar_t*, DWORD);
 
 class IniHelper : public PlayerFolder {
 protected:
@@ -192,8 +214,11 @@ protected:
             reinterpret_cast<void*>(GetProcAddress(dll, "FindPlayerSettings")));
         findFolder = reinterpret_cast<FindPlayerFolderFunction>(
             reinterpret_cast<void*>(GetProcAddress(dll, "FindPlayerFolder")));
+        describeNote = reinterpret_cast<DescribeNoteFunction>(
+            reinterpret_cast<void*>(GetProcAddress(dll, "DescribePlayerSettingsNote")));
         ASSERT_NE(findSettings, nullptr);
         ASSERT_NE(findFolder, nullptr);
+        ASSERT_NE(describeNote, nullptr);
     }
     void TearDown() override {
         if (dll != nullptr) {
@@ -205,6 +230,7 @@ protected:
     HMODULE dll = nullptr;
     FindPlayerSettingsFunction findSettings = nullptr;
     FindPlayerFolderFunction findFolder = nullptr;
+    DescribeNoteFunction describeNote = nullptr;
     wchar_t ini[NsisStringLength], vis[NsisStringLength], message[NsisStringLength];
     wchar_t folder[NsisStringLength];
 };
@@ -216,10 +242,10 @@ TEST_F(IniHelper, FindPlayerSettings) {
           std::string("[Winamp]\r\nutf8=1\r\nVISDir=..\\") + VisUtf8 + "\r\n");
     ASSERT_EQ(findSettings(player.wstring().c_str(), ini, vis, message, NsisStringLength), 0u)
         << Utf8FromWide(message);
-    EXPECT_EQ(Utf8FromWide(ini), Utf8(settingsFolder / L"winamp.ini"));
+    EXPECT_EQ(Utf8FromWide(ini), Utf8(settingsFolder / L"Winamp.ini"));
     EXPECT_EQ(Utf8FromWide(vis), Utf8(root / VisName));
     EXPECT_EQ(Utf8FromWide(message),
-              Utf8(settingsFolder / L"winamp.ini") + ": the player's settings");
+              Utf8(settingsFolder / L"Winamp.ini") + ": the player's settings");
 
     EXPECT_EQ(findSettings(L"Winamp", ini, vis, message, NsisStringLength),
               static_cast<DWORD>(SettingsResult::BadPlayerFolder));
@@ -229,6 +255,26 @@ TEST_F(IniHelper, FindPlayerSettings) {
     // Paths that do not fit what NSIS gives are not cut.
     EXPECT_EQ(findSettings(player.wstring().c_str(), ini, vis, message, 8),
               static_cast<DWORD>(SettingsResult::PathTooLong));
+}
+
+// A portable player's relative inidir: where the installer takes it, and the note it shows.
+TEST_F(IniHelper, DescribePlayerSettingsNote) {
+    Write(player / L"paths.ini", "[Winamp]\r\ninidir=.\\Profile\r\n");
+    ASSERT_EQ(findSettings(player.wstring().c_str(), ini, vis, message, NsisStringLength), 0u);
+    EXPECT_EQ(Utf8FromWide(ini), Utf8(player / L"Profile" / L"Winamp.ini"));
+    const std::string note =
+        Utf8(player / L"paths.ini") +
+        ": inidir gives the relative path .\\Profile, which Winamp takes from the folder it is "
+        "started in: " +
+        Utf8(player / L"Profile") +
+        " when it is started from its own folder (from a shortcut or from Explorer)";
+    EXPECT_EQ(describeNote(player.wstring().c_str(), LANG_ENGLISH, message, NsisStringLength),
+              Utf16Of(WideFromUtf8(note).c_str()).size());
+    EXPECT_EQ(Utf8FromWide(message), note);
+
+    fs::remove(player / L"paths.ini");
+    EXPECT_EQ(describeNote(player.wstring().c_str(), LANG_ENGLISH, message, NsisStringLength), 0u);
+    EXPECT_EQ(Utf8FromWide(message), "");
 }
 
 TEST_F(IniHelper, FindPlayerFolder) {

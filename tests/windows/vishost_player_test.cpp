@@ -6,7 +6,9 @@
 // playlist of two files made by sox at two rates and channel counts; the frame of the decoded
 // block ahead by latencyMs; a pause; the stop and the late Quit; Config as Preferences open it
 // while the plug-in renders; a failed Init; a module that asks to stop; and the one line
-// --player gives when the settings start nothing.
+// --player gives when the settings start nothing; and rows of the layouts' table
+// (tests/support/player_layouts.h), each followed as the player follows it.
+#include "player_folder.h"
 #include "sound_files.h"
 #include "text.h"
 #include "vishost_watch.h"
@@ -110,7 +112,7 @@ class WinampFolder : public testing::Test {
 protected:
     void SetUp() override {
         settings = ApplicationData() / SettingsBelowAppData();
-        ini = settings / L"winamp.ini";
+        ini = settings / L"Winamp.ini";
         const std::string inidir = "{26}\\" + Utf8(SettingsBelowAppData());
         ASSERT_TRUE(WriteFileBytes(player / L"paths.ini", "[Winamp]\r\ninidir=" + inidir + "\r\n"));
         ASSERT_TRUE(
@@ -454,37 +456,45 @@ TEST_P(NothingStarts, SaysWhyOnOneLineAndExits1) {
     EXPECT_FALSE(fs::exists(Log())) << "the plug-in was loaded";
 }
 
-const std::string Todo = ": Winamp starts no visualization plug-in on play; set "
-                         "visplugin_autoexec=1 there, or tick \"Autoexecute visualization "
-                         "plug-in on play\" in Winamp's Preferences > Plug-ins > Visualization";
+// What the line says after the setting, for autoexec off.
+const std::string Todo = "): tick \"Autoexecute visualization plug-in on play\" under Options > "
+                         "Preferences > Plug-ins > Visualization, or, with Winamp closed, set "
+                         "visplugin_autoexec=1 there.";
+const std::string NoAutoexec = "Winamp starts no visualization plug-in on play (";
 
 const NothingCase NothingCases[] = {
     {"AutoexecOff",
      "visplugin_name=vis_recorder.dll\r\nvisplugin_num=0\r\nvisplugin_autoexec=0\r\n",
      [](const std::string& ini, const std::string&) {
-         return "visplugin_autoexec=0 in " + ini + Todo;
+         return NoAutoexec + "visplugin_autoexec=0 in " + ini + Todo;
+     }},
+    // The player keeps it in one byte: 256 is 0 there.
+    {"Autoexec256IsOff",
+     "visplugin_name=vis_recorder.dll\r\nvisplugin_num=0\r\nvisplugin_autoexec=256\r\n",
+     [](const std::string& ini, const std::string&) {
+         return NoAutoexec + "visplugin_autoexec=256 in " + ini +
+                ", which Winamp keeps in one byte: 0" + Todo;
      }},
     {"AutoexecNotSet", "visplugin_name=vis_recorder.dll\r\n",
      [](const std::string& ini, const std::string&) {
-         return "no visplugin_autoexec in " + ini + " (Winamp's default is 0)" + Todo;
+         return NoAutoexec + "no visplugin_autoexec in " + ini + ", and Winamp's default is 0" +
+                Todo;
      }},
     {"NoWinampIniYet", nullptr,
      [](const std::string& ini, const std::string&) {
-         return ini +
-                " is not there yet (Winamp writes it when it exits), so visplugin_autoexec is 0" +
-                Todo;
+         return NoAutoexec + ini + " is not there yet, so visplugin_autoexec is 0" + Todo;
      }},
     {"NoPluginChosen", "visplugin_autoexec=1\r\n",
      [](const std::string& ini, const std::string&) {
-         return "no visplugin_name in " + ini +
-                ": no visualization plug-in is chosen; choose one in Winamp's Preferences > "
-                "Plug-ins > Visualization, or run the plug-in's installer";
+         return "No visualization plug-in is chosen in " + ini +
+                " (visplugin_name is not set): choose one under Options > Preferences > "
+                "Plug-ins > Visualization, or run the plug-in's installer.";
      }},
     {"ChosenPluginMissing", "visplugin_name=vis_gone.dll\r\nvisplugin_autoexec=1\r\n",
      [](const std::string& ini, const std::string& vis) {
-         return vis + "\\vis_gone.dll: no such file, though visplugin_name in " + ini +
-                " names it; install the plug-in there, or choose another in Winamp's "
-                "Preferences > Plug-ins > Visualization";
+         return vis + "\\vis_gone.dll is not there, though visplugin_name in " + ini +
+                " names it: install the plug-in there, or choose another under Options > "
+                "Preferences > Plug-ins > Visualization.";
      }},
 };
 
@@ -501,8 +511,92 @@ TEST_F(WinampFolder, AChosenFileThatIsNoPluginIsRefusedWithWhatChoseIt) {
                        ": not a DLL: no Windows program header (MZ) at its start; "
                        "visplugin_name and visplugin_num in " +
                        Utf8(ini) +
-                       " choose it; choose another in Winamp's Preferences > Plug-ins > "
+                       " choose it; choose another under Options > Preferences > Plug-ins > "
                        "Visualization\n");
 }
+
+// ---- the layouts' table: what the player starts, vishost starts ---------------------------
+
+// How vishost's line opens for the first reason the player starts nothing.
+std::string ReasonOpening(const layouts::Layout& row, const testplayer::LaidOutLayout& laid) {
+    switch (FirstReason(row.nothing)) {
+    case layouts::AutoexecOff:
+        return "Winamp starts no visualization plug-in on play (";
+    case layouts::NoPluginChosen:
+        return "No visualization plug-in is chosen in " + laid.Utf8(row.winampIni);
+    case layouts::PluginFileMissing:
+        return laid.Utf8(row.plugin) + " is not there, though visplugin_name in " +
+               laid.Utf8(row.winampIni);
+    default:
+        return "(a reason vishost cannot meet here)";
+    }
+}
+
+class PlayerLayout : public testing::TestWithParam<layouts::Layout> {};
+
+// The row laid out with the recording plug-in at its plug-in's path: vishost follows the
+// settings to it, names the settings file and the vis folder (with a note where the player has
+// one of them as a relative path) and starts the row's module; or starts nothing and says why.
+TEST_P(PlayerLayout, VishostStartsWhatThePlayerStarts) {
+    const layouts::Layout& row = GetParam();
+    const TempFolder root(L"players with spaces");
+    const testplayer::LaidOutLayout laid(row, root.path(), Bin(L"winamp_stub.exe"),
+                                         Bin(L"test_plugins\\recording_plugin.dll"));
+    ASSERT_TRUE(laid.ok()) << "the row's files could not be laid out, or were there";
+    ChildProcess vishost = Start(
+        {Bin(L"vishost.exe"), L"--player", laid.Path("<player>").wstring(), L"--seconds", L"0.3"});
+    const int code = vishost.Wait(PlayTimeoutMs);
+    const std::string out = vishost.Output();
+    if (row.nothing != 0) {
+        EXPECT_EQ(code, 1) << out;
+        const std::string opening = "vishost: " + ReasonOpening(row, laid);
+        EXPECT_EQ(out.rfind(opening, 0), 0u) << opening << "\n" << out;
+        EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line:\n" << out;
+        return;
+    }
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("Settings: " + laid.Utf8(row.winampIni) + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Vis folder: " + laid.Utf8(row.visFolder) + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nNote: ") != std::string::npos, row.relative != layouts::NoneRelative)
+        << out;
+    EXPECT_NE(out.find("Unloaded " + laid.Utf8(row.plugin) + "\n"), std::string::npos) << out;
+    const std::vector<Call> inits =
+        Only(ReadRecord(laid.Path(row.plugin).wstring() + L".log"), "Init");
+    ASSERT_EQ(inits.size(), 1u) << out;
+    EXPECT_EQ(inits[0].Int("module"), row.module);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PlayerLayout,
+    testing::ValuesIn(layouts::LayoutsNamed({
+        // the player's own examples of its expansion ({26}\Winamp is below, with the lock)
+        "WinampProgramDir",
+        "PercentAtTheEnd",
+        "PercentInTheMiddle",
+        "DoublePercentWritesNothing",
+        "UnsetVariableWritesNothing",
+        "UnclosedBraceLeavesARelativePath",
+        "BraceWithoutDigitsIsTheDesktop",
+        // and more of what players have
+        "EnvironmentVariable",
+        "FolderThatFailsWritesNothing",
+        "Utf16PathsIniAndCyrillicSettingsWithoutUtf8",
+        "VisDirTakenAsItStands",
+        "PortableWithRelativeInidirAndVisDir",
+        "SwitchesKeptInOneByte",
+        "ChosenFileMissing",
+    })),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The player's own per-user settings folder, {26}\Winamp, which the installer's tests use too:
+// their lock (ctest gives it to every test named FreshPerUserInstall...).
+INSTANTIATE_TEST_SUITE_P(FreshPerUserInstall, PlayerLayout,
+                         testing::ValuesIn(layouts::LayoutsNamed({
+                             "PerUserAsWinampsInstallerSetsItUp",
+                             "PerUserBeforeThePlayerFirstRan",
+                             "InifileNameTakenInTheSettingsFolder",
+                             "NamesOfPathsIniIgnoreCaseAndOtherSections",
+                         })),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
