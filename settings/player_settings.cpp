@@ -210,6 +210,7 @@ public:
         out.visPluginNum = {false, DefaultVisPluginNum};
         out.visPluginAutoexec = {false, DefaultVisPluginAutoexec};
         out.disVis = {false, DefaultDisVis};
+        out.visPluginPriority = {false, DefaultVisPluginPriority};
     }
 
     SettingsResult Run(std::u16string_view playerFolder) {
@@ -421,6 +422,7 @@ private:
                 {"visplugin_num", out_.visPluginNum},
                 {"visplugin_autoexec", out_.visPluginAutoexec},
                 {"disvis", out_.disVis},
+                {"visplugin_priority", out_.visPluginPriority},
             };
             for (const auto& number : numbers) {
                 number.setting.value = text.GetInt(WinampSection, number.key, number.setting.value,

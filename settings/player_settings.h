@@ -21,7 +21,8 @@
 //    relative VISDir is taken from the player's folder (the player's working folder when it
 //    starts), and an empty or missing one gives <player folder>\Plugins. visplugin_name= (the
 //    chosen plug-in's file, relative to the vis folder), visplugin_num= (its module, default
-//    0), visplugin_autoexec= (default 0) and disvis= (default 1) are read too, each with
+//    0), visplugin_autoexec= (default 0), disvis= (default 1) and visplugin_priority= (the
+//    plug-in thread's priority, 0 idle to 4 highest, default 2) are read too, each with
 //    whether the file gives it. Text values are UTF-8 where the file says utf8= with a number
 //    other than 0 (the player writes utf8=1) or starts with a UTF-8 byte order mark, else in
 //    the ANSI code page; numbers are read as GetPrivateProfileIntW reads them. A missing
@@ -141,12 +142,14 @@ struct PlayerSettings {
     PlayerNumberSetting visPluginNum;
     PlayerNumberSetting visPluginAutoexec;
     PlayerNumberSetting disVis;
+    PlayerNumberSetting visPluginPriority;
 };
 
 // The defaults of the values the player reads.
 constexpr std::int32_t DefaultVisPluginNum = 0;
 constexpr std::int32_t DefaultVisPluginAutoexec = 0;
 constexpr std::int32_t DefaultDisVis = 1;
+constexpr std::int32_t DefaultVisPluginPriority = 2; // normal
 
 // Fills `out` for the player in `playerFolder` and returns out.result.
 SettingsResult ResolvePlayerSettings(std::u16string_view playerFolder,
