@@ -6,6 +6,7 @@
 #include "child_process.h"
 #include "file_byte_source.h"
 #include "guarded_call.h"
+#include "owned_handle.h"
 #include "program_folder.h"
 #include "test_files.h"
 #include "text.h"
@@ -139,17 +140,16 @@ TEST(FileByOffsetPast4GiB, ReadsAcrossAndBeyondTheBoundary) {
     const TempFolder folder(L"Большой файл");
     const std::wstring path = (folder / L"за 4 ГиБ.bin").wstring();
     {
-        const HANDLE out =
-            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(out, INVALID_HANDLE_VALUE) << WindowsErrorText(GetLastError());
+        const OwnedHandle out(
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(out) << WindowsErrorText(GetLastError());
         LARGE_INTEGER at;
         at.QuadPart = static_cast<LONGLONG>(First);
         const std::vector<std::uint8_t> stretch = Pattern(First, Stretch);
         DWORD written = 0;
-        const bool ok = SetFilePointerEx(out, at, nullptr, FILE_BEGIN) &&
-                        WriteFile(out, stretch.data(), Stretch, &written, nullptr) &&
+        const bool ok = SetFilePointerEx(out.get(), at, nullptr, FILE_BEGIN) &&
+                        WriteFile(out.get(), stretch.data(), Stretch, &written, nullptr) &&
                         written == Stretch;
-        CloseHandle(out);
         ASSERT_TRUE(ok) << WindowsErrorText(GetLastError());
     }
     const std::unique_ptr<FileByteSource> file = OpenOrFail(path);
@@ -200,9 +200,8 @@ int LeaveACopy(const char* ready, const char* release) {
                         &pi)) {
         return 1;
     }
+    const OwnedHandle thread(pi.hThread), process(pi.hProcess);
     PrintOut("copy %lu\n", pi.dwProcessId);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
     return LeaverExitCode;
 }
 
@@ -226,27 +225,25 @@ std::wstring HandleArgument(HANDLE handle) {
 class ChildThatLeavesACopy : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(ready, nullptr);
-        ASSERT_NE(release, nullptr);
+        ASSERT_TRUE(ready);
+        ASSERT_TRUE(release);
     }
     void TearDown() override {
-        SetEvent(release);
-        if (copy != nullptr) {
-            EXPECT_EQ(WaitForSingleObject(copy, ChildTimeoutMs), WAIT_OBJECT_0);
-            CloseHandle(copy);
+        SetEvent(release.get());
+        if (copy) {
+            EXPECT_EQ(WaitForSingleObject(copy.get(), ChildTimeoutMs), WAIT_OBJECT_0);
         }
-        CloseHandle(ready);
-        CloseHandle(release);
     }
 
     std::wstring Line() const {
-        return CommandLine({ThisProgramPath(), WideFromUtf8(LeaverMode), HandleArgument(ready),
-                            HandleArgument(release)});
+        return CommandLine({ThisProgramPath(), WideFromUtf8(LeaverMode),
+                            HandleArgument(ready.get()), HandleArgument(release.get())});
     }
     // Once the copy runs: its id, from the child's first line; the copy is kept open here.
     DWORD WaitForTheCopy(ChildProcess& child) {
         EXPECT_TRUE(child.started()) << child.startError();
-        EXPECT_EQ(WaitForSingleObject(ready, ChildTimeoutMs), WAIT_OBJECT_0) << child.Output();
+        EXPECT_EQ(WaitForSingleObject(ready.get(), ChildTimeoutMs), WAIT_OBJECT_0)
+            << child.Output();
         for (DWORD start = GetTickCount(); child.Output().find('\n') == std::string::npos &&
                                            GetTickCount() - start < ChildTimeoutMs;) {
             Sleep(1);
@@ -254,24 +251,23 @@ protected:
         const std::string out = child.Output();
         EXPECT_EQ(out.rfind("copy ", 0), 0u) << out;
         const DWORD id = std::strtoul(out.c_str() + std::strlen("copy "), nullptr, 10);
-        copy = OpenProcess(SYNCHRONIZE, FALSE, id);
-        EXPECT_NE(copy, nullptr) << out;
+        copy.Reset(OpenProcess(SYNCHRONIZE, FALSE, id));
+        EXPECT_TRUE(copy) << out;
         return id;
     }
     // The process started, not its copy, has ended. Its id stays valid while the ChildProcess
     // holds its handle.
     static void WaitForTheChildsEnd(const ChildProcess& child) {
-        const HANDLE first = OpenProcess(SYNCHRONIZE, FALSE, child.id());
-        ASSERT_NE(first, nullptr);
-        EXPECT_EQ(WaitForSingleObject(first, ChildTimeoutMs), WAIT_OBJECT_0);
-        CloseHandle(first);
+        const OwnedHandle first(OpenProcess(SYNCHRONIZE, FALSE, child.id()));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(WaitForSingleObject(first.get(), ChildTimeoutMs), WAIT_OBJECT_0);
     }
-    bool CopyRuns() const { return WaitForSingleObject(copy, 0) == WAIT_TIMEOUT; }
+    bool CopyRuns() const { return WaitForSingleObject(copy.get(), 0) == WAIT_TIMEOUT; }
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE ready = CreateEventW(&inherit, TRUE, FALSE, nullptr);
-    HANDLE release = CreateEventW(&inherit, TRUE, FALSE, nullptr);
-    HANDLE copy = nullptr;
+    OwnedHandle ready{CreateEventW(&inherit, TRUE, FALSE, nullptr)};
+    OwnedHandle release{CreateEventW(&inherit, TRUE, FALSE, nullptr)};
+    OwnedHandle copy;
 };
 
 // The child alone is waited for, though the copy holds the pipe's write end: Wine's own
@@ -293,7 +289,7 @@ TEST_F(ChildThatLeavesACopy, JobScopeWaitsForTheCopy) {
     EXPECT_TRUE(child.Running()) << "the copy is one of the child's job";
     std::thread releaser([this] {
         Sleep(ReleaseDelayMs);
-        SetEvent(release);
+        SetEvent(release.get());
     });
     EXPECT_EQ(child.Wait(ChildTimeoutMs), LeaverExitCode);
     releaser.join();
