@@ -87,6 +87,8 @@ int FindChosenPlugin(Options& o) {
                       WhereToChoose);
     }
     o.plugin = WideOf(path.text);
+    o.player = PlayerSetupOf(s);
+    o.playerFound = true;
     o.module = s.visPluginNum.present ? s.visPluginNum.value : DefaultVisPluginNum;
     o.chosenBy = "visplugin_name and visplugin_num in " + ini + " choose it; choose another in " +
                  WhereToChoose;
