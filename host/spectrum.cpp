@@ -55,9 +55,10 @@ int HeldAtMax(double magnitude) {
 }
 
 // Winamp 5.x rounds its entries to nearest with the x87 default: ties go to the even value
-// (127.5 -> 128, 0.5 -> 0). nearbyint rounds so in the default rounding mode.
+// (127.5 -> 128, 0.5 -> 0), as rint does in the default rounding mode (nearbyint, which
+// also keeps the inexact flag, made the frame take twice as long under Wine).
 std::uint8_t RoundedEntry(double value) {
-    return static_cast<std::uint8_t>(std::nearbyint(value));
+    return static_cast<std::uint8_t>(std::rint(value));
 }
 
 // The sample's high byte as a signed value: what Winamp 5.x keeps of its samples.
@@ -161,7 +162,7 @@ int ChannelsAskedFor(int nch) {
 
 void Winamp5Spectrum::Frame(const PlayerBlock& block, int spectrumNch, SpectrumFrame& out) {
     const int asked = ChannelsAskedFor(spectrumNch);
-    Winamp5Input in;
+    alignas(64) Winamp5Input in; // on a cache line, as the transform's own buffer
     if (asked == 1) {
         if (block.eightBit) {
             // The player's 8-bit routine computes no mono mix: the buffer it transforms for
