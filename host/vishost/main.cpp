@@ -196,6 +196,11 @@ int ParseArgs(int argc, wchar_t** argv, Options& o) {
                           " profile plays one sound: several --wav, --pause, --config-at and "
                           "--stopped are the winamp profile's");
     }
+    if (o.tickMs > 0 && !o.profile->sleepsBetweenRenders) {
+        return UsageError(std::string("the ") + o.profile->name +
+                          " profile sleeps no delayMs between renders: --tick is the winamp and "
+                          "wrapper profiles'");
+    }
     if (o.config && (!o.wavs.empty() || o.seconds > 0 || playlistOptions)) {
         return UsageError("--config only opens the configuration: it plays nothing, so it "
                           "takes no --wav, --seconds, --pause, --config-at or --stopped");

@@ -76,4 +76,5 @@ const Profile DecoderProfile = {
     false,                                                                      // playsPlaylists
     HeaderCheck::Strict,                                                        // headerCheck
     false,                                                                      // winampWindow
+    false, // sleepsBetweenRenders
 };

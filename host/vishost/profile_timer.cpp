@@ -89,4 +89,5 @@ const Profile TimerProfile = {
     false,                 // playsPlaylists
     HeaderCheck::Strict,   // headerCheck
     false,                 // winampWindow
+    false,                 // sleepsBetweenRenders
 };

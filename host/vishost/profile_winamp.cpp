@@ -406,4 +406,5 @@ const Profile WinampProfile = {
     true,                  // playsPlaylists
     HeaderCheck::AsWinamp, // headerCheck
     true,                  // winampWindow
+    true,                  // sleepsBetweenRenders
 };

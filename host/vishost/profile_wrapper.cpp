@@ -90,4 +90,5 @@ const Profile WrapperProfile = {
     false,                 // playsPlaylists
     HeaderCheck::Strict,   // headerCheck
     false,                 // winampWindow
+    true,                  // sleepsBetweenRenders
 };

@@ -80,6 +80,8 @@ struct Profile {
     HeaderCheck headerCheck;
     // Whether its main window is Winamp's, answering WM_WA_IPC (else a plain one).
     bool winampWindow;
+    // Whether it sleeps delayMs between renders, the sleep that --tick ends on a tick.
+    bool sleepsBetweenRenders;
 };
 
 extern const Profile WinampProfile;
