@@ -2,6 +2,7 @@
 
 #include "band_centres.h"
 #include "clock.h"
+#include "owned_handle.h"
 #include "probes.h"
 #include "shared_region.h"
 #include "text.h"
@@ -70,13 +71,10 @@ UINT WindowDpi(HWND window) {
 // modal loop (being moved or sized): those loops dispatch posted messages too.
 class Reader {
 public:
-    explicit Reader(HWND window)
-        : window_(window), stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-          thread_([this] { Run(); }) {}
+    explicit Reader(HWND window) : window_(window), thread_([this] { Run(); }) {}
     ~Reader() {
-        SetEvent(stop_);
+        stop_ = true; // seen within a period
         thread_.join();
-        CloseHandle(stop_);
     }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -91,14 +89,19 @@ public:
 private:
     void Run() {
         // A periodic timer keeps its schedule, so it fires 40 times a second on average even
-        // where each wait is rounded to the system's tick (15.6 ms); a timer set anew after
-        // each wait would fire every 31 ms.
-        const HANDLE timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+        // where each wait is rounded to the system's tick (15.6 ms); a wait of a period each
+        // time, all there is where the system gives no timer, comes every 31 ms.
+        const OwnedHandle timer(CreateWaitableTimerW(nullptr, FALSE, nullptr));
         LARGE_INTEGER due;
         due.QuadPart = -1; // at once, then every period
-        SetWaitableTimer(timer, &due, ReadingPeriodMs, nullptr, nullptr, FALSE);
-        const HANDLE both[] = {stop_, timer};
-        while (WaitForMultipleObjects(2, both, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+        const bool periodic =
+            timer && SetWaitableTimer(timer.get(), &due, ReadingPeriodMs, nullptr, nullptr, FALSE);
+        while (!stop_) {
+            if (periodic) {
+                WaitForSingleObject(timer.get(), INFINITE);
+            } else {
+                Sleep(ReadingPeriodMs);
+            }
             const RegionReading r = ReadSharedRegion();
             {
                 const std::lock_guard<std::mutex> hold(lock_);
@@ -108,11 +111,10 @@ private:
                 PostMessageW(window_, WM_READING, 0, 0);
             }
         }
-        CloseHandle(timer);
     }
 
     HWND window_;
-    HANDLE stop_;
+    std::atomic<bool> stop_{false};
     std::mutex lock_;
     RegionReading latest_;
     std::atomic<bool> posted_{false};

@@ -19,6 +19,13 @@ namespace {
 
 constexpr double BlockMs = 1000.0 * DecoderSpectrum::BlockFrames / TestSignalRate;
 
+// Winamp 5.x's frame of a stereo block, both channels.
+struct Winamp5Stereo {
+    void Frame(const std::int16_t* pairs, std::size_t available, SpectrumFrame& out) {
+        Winamp5Spectrum::StereoFrame(pairs, available, out);
+    }
+};
+
 struct Figures {
     double fastestUs;
     double medianUs;
@@ -74,7 +81,7 @@ int main(int argc, char** argv) {
 
     std::printf("Spectrum of one frame, both channels (%d rounds of %d frames)\n", rounds, frames);
     Print("Winamp 5.x, 512-point FFT",
-          Measure<Winamp5Spectrum, Winamp5Spectrum::FftSize>(pairs, rounds, frames));
+          Measure<Winamp5Stereo, Winamp5Spectrum::FftSize>(pairs, rounds, frames));
     Print("decoder, 1152-point mixed-radix FFT",
           Measure<DecoderSpectrum, DecoderSpectrum::BlockFrames>(pairs, rounds, frames));
     return 0;

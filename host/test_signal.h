@@ -19,8 +19,13 @@ public:
     explicit TestSignal(double seconds = TestSignalSeconds);
 
     int SampleRate() const override { return TestSignalRate; }
+    int Channels() const override { return 2; }
+    bool EightBit() const override { return false; }
     std::uint64_t Frames() const override { return pairs_.size() / 2; }
     std::size_t ReadStereo16(std::uint64_t first, std::size_t count, std::int16_t* out) override;
+    std::size_t Read16(std::uint64_t first, std::size_t count, std::int16_t* out) override {
+        return ReadStereo16(first, count, out);
+    }
 
 private:
     std::vector<std::int16_t> pairs_; // left, right, left, ...

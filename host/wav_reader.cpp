@@ -374,7 +374,8 @@ void WavReader::Fill(std::uint64_t first) {
     bufferFrames_ = (got < want ? got : want) / format_.blockAlign;
 }
 
-std::size_t WavReader::ReadStereo16(std::uint64_t first, std::size_t count, std::int16_t* out) {
+template <typename Take>
+std::size_t WavReader::ReadFrames(std::uint64_t first, std::size_t count, Take take) {
     if (first >= frames_) {
         return 0;
     }
@@ -394,12 +395,28 @@ std::size_t WavReader::ReadStereo16(std::uint64_t first, std::size_t count, std:
         const std::size_t n = count - done < inBuffer ? count - done : inBuffer;
         const std::uint8_t* p = buffer_ + (frame - bufferFirst_) * format_.blockAlign;
         for (std::size_t i = 0; i < n; ++i, p += format_.blockAlign) {
-            out[2 * (done + i)] = decode_(p);
-            out[2 * (done + i) + 1] = decode_(p + secondChannel_);
+            take(p, done + i);
         }
         done += n;
     }
     return done;
+}
+
+std::size_t WavReader::ReadStereo16(std::uint64_t first, std::size_t count, std::int16_t* out) {
+    return ReadFrames(first, count, [this, out](const std::uint8_t* p, std::size_t i) {
+        out[2 * i] = decode_(p);
+        out[2 * i + 1] = decode_(p + secondChannel_);
+    });
+}
+
+std::size_t WavReader::Read16(std::uint64_t first, std::size_t count, std::int16_t* out) {
+    const std::size_t channels = static_cast<std::size_t>(format_.channels);
+    const std::size_t sampleBytes = format_.blockAlign / channels;
+    return ReadFrames(first, count, [&](const std::uint8_t* p, std::size_t i) {
+        for (std::size_t c = 0; c < channels; ++c) {
+            out[channels * i + c] = decode_(p + c * sampleBytes);
+        }
+    });
 }
 
 std::string WavReader::Description() const {

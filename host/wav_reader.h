@@ -1,13 +1,14 @@
 // A streaming reader of RIFF/WAVE files for the host emulator. Portable: no platform header.
 //
 // Opening reads the chunk headers up to the data chunk and the fmt chunk's body, nothing of the
-// audio; each ReadStereo16 then reads what it is asked for through one buffer of BufferBytes.
+// audio; each read then takes what it is asked for through one buffer of BufferBytes.
 // Memory and start-up time are the same for a file of ten seconds and one of ten hours.
 //
 // Played: PCM of 8, 16, 24 and 32 bits, IEEE float of 32 and 64 bits, each also in a
-// WAVE_FORMAT_EXTENSIBLE fmt chunk (PCM or float sub-format); any number of channels (channels
-// 0 and 1, front left and right, are the two the player gets; mono gives both); 8000 to
-// 192000 Hz. Everything else is refused with a line that names it and how to convert it.
+// WAVE_FORMAT_EXTENSIBLE fmt chunk (PCM or float sub-format); any number of channels (all of
+// them through Read16; channels 0 and 1, front left and right, through ReadStereo16, where mono
+// gives both); 8000 to 192000 Hz. Everything else is refused with a line that names it and how to
+// convert it.
 //
 // What the player gets is 16-bit, converted thus:
 //   - 8-bit PCM is unsigned around 128: (byte - 128) * 256, so 0 -> -32768, 255 -> 32512,
@@ -66,8 +67,11 @@ public:
                                            std::vector<std::string>& warnings, std::string& error);
 
     int SampleRate() const override { return format_.sampleRate; }
+    int Channels() const override { return format_.channels; }
+    bool EightBit() const override { return format_.bits == 8; }
     std::uint64_t Frames() const override { return frames_; }
     std::size_t ReadStereo16(std::uint64_t first, std::size_t count, std::int16_t* out) override;
+    std::size_t Read16(std::uint64_t first, std::size_t count, std::int16_t* out) override;
 
     const WavFormat& Format() const { return format_; }
     // For the log: "44100 Hz, stereo, 16-bit PCM", "48000 Hz, 6 channels, 32-bit float".
@@ -80,6 +84,10 @@ private:
               std::uint64_t frames);
     // Reads frames from `first` on into the buffer, as many as fit.
     void Fill(std::uint64_t first);
+    // Frames [first, first + count) through the buffer: `take(frame bytes, index)` for each;
+    // returns how many.
+    template <typename Take>
+    std::size_t ReadFrames(std::uint64_t first, std::size_t count, Take take);
 
     std::unique_ptr<ByteSource> bytes_;
     WavFormat format_;

@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::string_view WinampSection = "Winamp"; // of paths.ini and of winamp.ini
 constexpr std::u16string_view PathsIniName = u"paths.ini";
-constexpr std::u16string_view DefaultSettingsFileName = u"Winamp.ini";
 constexpr std::u16string_view DefaultVisFolderName = u"Plugins";
 
 bool IsSeparator(char16_t c) {
@@ -333,6 +332,7 @@ public:
         SetByte(out.visPluginNum, false, DefaultVisPluginNum);
         SetByte(out.visPluginAutoexec, false, DefaultVisPluginAutoexec);
         SetByte(out.disVis, false, DefaultDisVis);
+        out.visPluginPriority = {false, DefaultVisPluginPriority};
     }
 
     SettingsResult Run(std::u16string_view playerFolder) {
@@ -630,6 +630,9 @@ private:
                     text.GetInt(WinampSection, number.key, number.setting.given, present);
                 SetByte(number.setting, present, given);
             }
+            out_.visPluginPriority.value =
+                text.GetInt(WinampSection, "visplugin_priority", out_.visPluginPriority.value,
+                            out_.visPluginPriority.present);
         }
         if (out_.visDir.present && out_.visDir.value.length > 0) {
             if (!SetPath(out_.visFolder, out_.visDir.value.View())) {

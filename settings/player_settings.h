@@ -34,12 +34,13 @@
 // 3. That settings file, [Winamp]: VISDir= names the vis folder, used as it stands (no
 //    variables), and an empty or missing one gives <player folder>\Plugins. visplugin_name= (the
 //    chosen plug-in's file, taken in the vis folder), visplugin_num= (its module, default 0),
-//    visplugin_autoexec= (default 0) and disvis= (default 1) are read too, each with whether
-//    the file gives it; the last three are kept in one byte each, as the player keeps them, so
-//    256 reads as 0. Text values are UTF-8 unless the file says utf8=0 (a missing utf8 counts
-//    as 1; the player writes utf8=1), then in the ANSI code page; after a UTF-8 byte order mark
-//    always UTF-8. Numbers are read as GetPrivateProfileIntW reads them. A missing settings file
-//    is no error: the player starts with the defaults and writes one.
+//    visplugin_autoexec= (default 0), disvis= (default 1) and visplugin_priority= (the plug-in
+//    thread's priority, 0 idle to 4 highest, default 2) are read too, each with whether the
+//    file gives it; num, autoexec and disvis are kept in one byte each, as the player keeps
+//    them, so 256 reads as 0. Text values are UTF-8 unless the file says utf8=0 (a missing utf8
+//    counts as 1; the player writes utf8=1), then in the ANSI code page; after a UTF-8 byte order
+//    mark always UTF-8. Numbers are read as GetPrivateProfileIntW reads them. A missing settings
+//    file is no error: the player starts with the defaults and writes one.
 //
 // A relative inidir or VISDir is used by the player as it stands: it is relative to the folder
 // the player is started in, which only the running player knows. Such a path comes with its
@@ -165,6 +166,12 @@ struct PlayerByteSetting {
     std::uint8_t value; // as the player keeps it: `given` modulo 256
 };
 
+// A number the player keeps as it is.
+struct PlayerNumberSetting {
+    bool present;       // the file gives a value that is not empty
+    std::int32_t value; // as GetPrivateProfileIntW reads it (the default where not present)
+};
+
 struct PlayerSettings {
     SettingsResult result;
     // What the result speaks of (Ok: the settings file): the file, the key in it (ASCII, empty
@@ -187,12 +194,16 @@ struct PlayerSettings {
     PlayerByteSetting visPluginNum;
     PlayerByteSetting visPluginAutoexec;
     PlayerByteSetting disVis;
+    PlayerNumberSetting visPluginPriority; // the vis thread's, 0 idle to 4 highest
 };
 
+// The settings file's name where inifile gives none.
+constexpr std::u16string_view DefaultSettingsFileName = u"Winamp.ini";
 // The defaults of the values the player reads.
 constexpr std::int32_t DefaultVisPluginNum = 0;
 constexpr std::int32_t DefaultVisPluginAutoexec = 0;
 constexpr std::int32_t DefaultDisVis = 1;
+constexpr std::int32_t DefaultVisPluginPriority = 2; // normal
 
 // Fills `out` for the player in `playerFolder` and returns out.result.
 SettingsResult ResolvePlayerSettings(std::u16string_view playerFolder,

@@ -17,10 +17,6 @@ int Refuse(std::wstring_view line) {
     return 1;
 }
 
-std::wstring WideText(std::u16string_view text) {
-    return {WideOf(text.data()), text.size()};
-}
-
 } // namespace
 
 int FindChosenPlugin(Options& o) {
@@ -42,29 +38,31 @@ int FindChosenPlugin(Options& o) {
     PlayerSettings s;
     char16_t line[SentenceCapacity];
     if (ResolvePlayerSettingsWin32(folder.c_str(), s) != SettingsResult::Ok) {
-        return Refuse(WideText({line, DescribeSettingsResult(s, line, std::size(line))}));
+        return Refuse(WideFromUtf16({line, DescribeSettingsResult(s, line, std::size(line))}));
     }
     PlayerChoice choice;
     ChoosePlayerPlugin(s, FileExistsWin32, nullptr, choice);
     const auto describe = [&](std::uint8_t reason) {
-        return WideText({line, DescribePlayerChoice(s, choice, reason, {}, line, std::size(line),
-                                                    Language::English)});
+        return WideFromUtf16({line, DescribePlayerChoice(s, choice, reason, {}, line,
+                                                         std::size(line), Language::English)});
     };
     if (choice.reasons != 0) {
         return Refuse(describe(FirstReason(choice.reasons)));
     }
-    o.plugin = WideText(choice.file.path.View());
+    o.plugin = WideFromUtf16(choice.file.path.View());
     o.module = choice.module;
+    o.player = PlayerSetupOf(s);
+    o.playerFound = true;
     o.chosenBy = describe(0);
-    o.chosenLines = L"Player: " + WideText(s.playerFolder.View()) + L"\nSettings: " +
-                    WideText(s.winampIni.path.View()) + L"\nVis folder: " +
-                    WideText(s.visFolder.path.View()) + L"\n";
+    o.chosenLines = L"Player: " + WideFromUtf16(s.playerFolder.View()) + L"\nSettings: " +
+                    WideFromUtf16(s.winampIni.path.View()) + L"\nVis folder: " +
+                    WideFromUtf16(s.visFolder.path.View()) + L"\n";
     if (const std::size_t length = DescribeSettingsNote(s, line, std::size(line)); length > 0) {
-        o.chosenLines += L"Note: " + WideText({line, length}) + L"\n";
+        o.chosenLines += L"Note: " + WideFromUtf16({line, length}) + L"\n";
     }
     o.chosenLines += L"Started on play (visplugin_autoexec=" +
                      std::to_wstring(s.visPluginAutoexec.given) + L"): " +
-                     WideText(s.visPluginName.value.View()) + L", module " +
+                     WideFromUtf16(s.visPluginName.value.View()) + L", module " +
                      std::to_wstring(o.module) + L"\n";
     return -1;
 }

@@ -14,6 +14,9 @@ namespace {
 
 // Numbers of seconds the options take: up to a day.
 constexpr double MaxSeconds = 86400.0;
+// The longest tick --tick takes: Windows runs its timer at 64 Hz (15.625 ms) at the slowest,
+// so anything much longer is a typing error.
+constexpr double MaxTickMs = 100.0;
 
 std::string Usage() {
     std::string profiles;
@@ -35,6 +38,10 @@ std::string Usage() {
            "  --pause AT:FOR    winamp: pause at AT seconds for FOR seconds\n"
            "  --config-at S     winamp: open Config as Preferences do, at S seconds\n"
            "  --stopped S       winamp: stay stopped S seconds after the playlist, then exit\n"
+           "  --tick MS         winamp, wrapper: end each Sleep(delayMs) on the system timer's\n"
+           "                    tick, MS apart: 15.625 as on a stock Windows, 1 once a program\n"
+           "                    has raised the timer's rate (default: Sleep as this system\n"
+           "                    gives it)\n"
            "  --config          only open the module's configuration and wait until it is closed\n";
 }
 
@@ -80,8 +87,9 @@ bool ParsePause(const std::wstring& text, double& at, double& length) {
 }
 
 bool TakesValue(const std::wstring& a) {
-    for (const wchar_t* option : {L"--wav", L"--seconds", L"--profile", L"--plugins", L"--pick",
-                                  L"--player", L"--pause", L"--config-at", L"--stopped"}) {
+    for (const wchar_t* option :
+         {L"--wav", L"--seconds", L"--profile", L"--plugins", L"--pick", L"--player", L"--pause",
+          L"--config-at", L"--stopped", L"--tick"}) {
         if (a == option) {
             return true;
         }
@@ -135,6 +143,13 @@ int ParseArgs(int argc, wchar_t** argv, Options& o) {
                 return UsageError("--stopped " + Utf8FromWide(argv[i]) +
                                   ": give a number of seconds, 0 or more");
             }
+        } else if (a == L"--tick") {
+            if (!ParseSeconds(argv[++i], false, o.tickMs) || o.tickMs > MaxTickMs) {
+                return UsageError("--tick " + Utf8FromWide(argv[i]) +
+                                  ": give the system timer's tick in ms, above 0 and at most " +
+                                  std::to_string(static_cast<int>(MaxTickMs)) +
+                                  " (15.625 on a stock Windows)");
+            }
         } else if (a == L"--profile") {
             const std::string name = Utf8FromWide(argv[++i]);
             o.profile = nullptr;
@@ -180,6 +195,11 @@ int ParseArgs(int argc, wchar_t** argv, Options& o) {
         return UsageError(std::string("the ") + o.profile->name +
                           " profile plays one sound: several --wav, --pause, --config-at and "
                           "--stopped are the winamp profile's");
+    }
+    if (o.tickMs > 0 && !o.profile->sleepsBetweenRenders) {
+        return UsageError(std::string("the ") + o.profile->name +
+                          " profile sleeps no delayMs between renders: --tick is the winamp and "
+                          "wrapper profiles'");
     }
     if (o.config && (!o.wavs.empty() || o.seconds > 0 || playlistOptions)) {
         return UsageError("--config only opens the configuration: it plays nothing, so it "

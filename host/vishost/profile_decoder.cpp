@@ -60,18 +60,21 @@ void Play(Session& s) {
         return;
     }
     s.player.Start();
-    RunOnThread(DecodingThread, &s);
+    RunOnThread(s, DecodingThread, &s);
     s.module->Quit(s.module);
 }
 
 } // namespace
 
 const Profile DecoderProfile = {
-    "decoder",
-    "the test host under Wine: Config before Init, a Render per decoded block",
-    Play,
-    false,
-    SpectrumKind::Decoder,
-    true,
-    false,
-    HeaderCheck::Strict};
+    "decoder",                                                                  // name
+    "the test host under Wine: Config before Init, a Render per decoded block", // summary
+    Play,                                                                       // play
+    false,                                                                      // quitAfterConfig
+    SpectrumKind::Decoder,                                                      // spectrum
+    true,                                                                       // firstModuleOnly
+    false,                                                                      // playsPlaylists
+    HeaderCheck::Strict,                                                        // headerCheck
+    false,                                                                      // winampWindow
+    false, // sleepsBetweenRenders
+};

@@ -15,15 +15,14 @@ constexpr double WaitSlackMs = 10000; // beyond the sound's length, for a slow m
 
 struct TimerState {
     explicit TimerState(Session& session) : s(session) { InitializeCriticalSection(&lock); }
-    ~TimerState() {
-        DeleteCriticalSection(&lock);
-        CloseHandle(ended);
-    }
+    ~TimerState() { DeleteCriticalSection(&lock); }
+    TimerState(const TimerState&) = delete;
+    TimerState& operator=(const TimerState&) = delete;
     Session& s;
     CRITICAL_SECTION lock;
     bool done = false; // guarded by `lock`, as is `step`
     Player::Step step = Player::Step::Rendered;
-    HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    OwnedHandle ended = MakeEvent(s);
 };
 
 void CALLBACK Tick(UINT, UINT, DWORD_PTR param, DWORD_PTR, DWORD_PTR) {
@@ -34,7 +33,7 @@ void CALLBACK Tick(UINT, UINT, DWORD_PTR param, DWORD_PTR, DWORD_PTR) {
         if (step != Player::Step::Rendered) {
             t.done = true;
             t.step = step;
-            SetEvent(t.ended);
+            SetEvent(t.ended.get());
         }
     }
     LeaveCriticalSection(&t.lock);
@@ -47,16 +46,18 @@ DWORD WINAPI InitThread(LPVOID param) {
     CallInit(s, "this host ignores it and renders anyway");
     const UINT period = s.delayMs > TimerMinPeriodMs ? s.delayMs : TimerMinPeriodMs;
     s.player.Start();
-    const MMRESULT timer = timeSetEvent(period, 1, Tick, reinterpret_cast<DWORD_PTR>(&t),
-                                        TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
+    // Killed synchronously: once timeKillEvent returns, no tick runs or is still to come.
+    const MMRESULT timer =
+        timeSetEvent(period, 1, Tick, reinterpret_cast<DWORD_PTR>(&t),
+                     TIME_PERIODIC | TIME_CALLBACK_FUNCTION | TIME_KILL_SYNCHRONOUS);
     if (timer == 0) {
         PrintErr("vishost: timeSetEvent failed\n");
         s.exitCode = 1;
     } else {
-        WaitForSingleObject(t.ended, static_cast<DWORD>(s.player.SoundMs() + WaitSlackMs));
+        WaitForSingleObject(t.ended.get(), static_cast<DWORD>(s.player.SoundMs() + WaitSlackMs));
         timeKillEvent(timer);
     }
-    // A tick already running finishes under the lock; later ones see `done`.
+    // A tick that ran up to the kill has finished; `done` also keeps any Render from now on.
     EnterCriticalSection(&t.lock);
     const bool ended = t.done;
     t.done = true;
@@ -71,17 +72,22 @@ void Play(Session& s) {
         return;
     }
     TimerState t(s);
-    RunOnThread(InitThread, &t);
+    if (t.ended) {
+        RunOnThread(s, InitThread, &t);
+    }
 }
 
 } // namespace
 
 const Profile TimerProfile = {
-    "timer",
-    "a BASS-based wrapper: Render from a multimedia timer, Init's result ignored",
-    Play,
-    false,
-    SpectrumKind::Winamp5,
-    false,
-    false,
-    HeaderCheck::Strict};
+    "timer",                                                                       // name
+    "a BASS-based wrapper: Render from a multimedia timer, Init's result ignored", // summary
+    Play,                                                                          // play
+    false,                 // quitAfterConfig
+    SpectrumKind::Winamp5, // spectrum
+    false,                 // firstModuleOnly
+    false,                 // playsPlaylists
+    HeaderCheck::Strict,   // headerCheck
+    false,                 // winampWindow
+    false,                 // sleepsBetweenRenders
+};

@@ -12,15 +12,14 @@ constexpr int IdleMs = 100; // it renders before and after the sound
 
 struct WrapperState {
     explicit WrapperState(Session& session) : s(session) {}
-    ~WrapperState() { CloseHandle(playing); }
     Session& s;
-    HANDLE playing = CreateEventW(nullptr, TRUE, FALSE, nullptr); // the sound has started
-    volatile LONG configDone = 0;                                 // Config has returned
+    OwnedHandle playing = MakeEvent(s); // the sound has started
+    volatile LONG configDone = 0;       // Config has returned
 };
 
 Player::Step RenderIdle(Session& s, Player::Step step) {
     for (const double until = ClockMs() + IdleMs;
-         ClockMs() < until && step == Player::Step::Rendered; Sleep(s.delayMs)) {
+         ClockMs() < until && step == Player::Step::Rendered; SleepBetweenRenders(s, s.delayMs)) {
         step = s.player.RenderSilence();
     }
     return step;
@@ -38,13 +37,13 @@ DWORD WINAPI WrapperThread(LPVOID param) {
     Player::Step step = RenderIdle(s, Player::Step::Rendered);
     const Sound& sound = s.playlist.sounds.front();
     s.module->sRate = sound.source->SampleRate();
-    s.module->nCh = sound.channels;
+    s.module->nCh = sound.source->Channels();
     s.player.Start();
-    SetEvent(w.playing);
+    SetEvent(w.playing.get());
     while (step == Player::Step::Rendered) {
         step = s.player.RenderAtClock();
         if (step == Player::Step::Rendered) {
-            Sleep(s.delayMs);
+            SleepBetweenRenders(s, s.delayMs);
         }
     }
     if (step == Player::Step::Ended) {
@@ -62,26 +61,34 @@ void Play(Session& s) {
         return;
     }
     WrapperState w(s);
-    HANDLE thread = CreateThread(nullptr, 0, WrapperThread, &w, 0, nullptr);
-    const HANDLE events[2] = {w.playing, thread};
+    if (!w.playing) {
+        return;
+    }
+    const OwnedHandle thread = StartThread(s, WrapperThread, &w);
+    if (!thread) {
+        return;
+    }
+    const HANDLE events[2] = {w.playing.get(), thread.get()};
     if (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0) {
         PrintOut("Config: opened while rendering goes on\n");
         s.module->Config(s.module);
         PrintOut("Config returned\n");
     }
     InterlockedExchange(&w.configDone, 1);
-    WaitPumping(thread);
-    CloseHandle(thread);
+    WaitPumping(thread.get());
 }
 
 } // namespace
 
 const Profile WrapperProfile = {
-    "wrapper",
-    "another player's wrapper: Render also without sound, Config while it renders",
-    Play,
-    true,
-    SpectrumKind::Winamp5,
-    false,
-    false,
-    HeaderCheck::Strict};
+    "wrapper",                                                                      // name
+    "another player's wrapper: Render also without sound, Config while it renders", // summary
+    Play,                                                                           // play
+    true,                  // quitAfterConfig
+    SpectrumKind::Winamp5, // spectrum
+    false,                 // firstModuleOnly
+    false,                 // playsPlaylists
+    HeaderCheck::Strict,   // headerCheck
+    false,                 // winampWindow
+    true,                  // sleepsBetweenRenders
+};

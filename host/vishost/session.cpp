@@ -9,62 +9,18 @@
 
 namespace {
 
-constexpr int FallbackDelayMs = 25; // used when a module asks for no sane delayMs
 constexpr int MaxDelayMs = 1000;
-constexpr wchar_t ParentClass[] = L"VishostPlayerWindow";
 constexpr int DismissRetryMs = 50;      // how often a box left open is asked again to close
 constexpr int DismissTimeoutMs = 10000; // a process's first box takes a second or two in Wine
-
-HWND CreateParentWindow() {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = ParentClass;
-    RegisterClassW(&wc);
-    // The player's main window: never shown, it only owns what the plug-in opens.
-    return CreateWindowExW(0, ParentClass, L"vishost", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                           CW_USEDEFAULT, 320, 200, nullptr, nullptr, wc.hInstance, nullptr);
-}
 
 std::string PluginPath(const Session& s) {
     return Utf8FromWide(s.options.plugin);
 }
 
-// Loads the plug-in and takes its module; false with the line told.
-bool LoadModule(Session& s, HWND mainWindow) {
-    const Options& o = s.options;
-    const std::string path = PluginPath(s);
-    const std::string chosen = o.chosenBy.empty() ? "" : "; " + Utf8FromWide(o.chosenBy);
-    std::string reason;
-    if (!s.plugin.Load(o.plugin, reason, o.profile->headerCheck, mainWindow)) {
-        PrintErr("vishost: %s: %s%s\n", path.c_str(), reason.c_str(), chosen.c_str());
-        return false;
-    }
-    WriteOut(Utf8FromWide(o.chosenLines));
-    const std::string warning = WarningNote(s.plugin.warning());
-    PrintOut("Header: version 0x%X, \"%s\"%s\n", static_cast<unsigned>(s.plugin.header()->version),
-             DescriptionText(s.plugin.header()->description).c_str(), warning.c_str());
-    const auto& modules = s.plugin.modules();
-    for (std::size_t i = 0; i < modules.size(); ++i) {
-        PrintOut("Module %u: \"%s\"\n", static_cast<unsigned>(i),
-                 DescriptionText(modules[i]->description).c_str());
-    }
-    if (o.module < 0 || static_cast<std::size_t>(o.module) >= modules.size()) {
-        PrintErr("vishost: %s: no module %d%s\n", path.c_str(), o.module, chosen.c_str());
-        return false;
-    }
-    if (o.module != 0 && o.profile->firstModuleOnly) {
-        PrintErr("vishost: the %s profile plays module 0 only, as its player does\n",
-                 o.profile->name);
-        return false;
-    }
-    s.module = modules[static_cast<std::size_t>(o.module)];
-    const int delay = s.module->delayMs;
-    s.delayMs = delay >= 1 && delay <= MaxDelayMs ? delay : FallbackDelayMs;
-    const std::string fallback =
-        s.delayMs != delay ? " (out of range: " + std::to_string(FallbackDelayMs) + " used)" : "";
-    PrintOut("  latencyMs %d, delayMs %d%s\n", s.module->latencyMs, delay, fallback.c_str());
-    return true;
+// Tells that the system refused `what`, with its words.
+void Refused(Session& s, const char* what, DWORD error) {
+    PrintErr("vishost: %s failed: %s\n", what, WindowsErrorText(error).c_str());
+    s.exitCode = 1;
 }
 
 // As Preferences opens a module's configuration: only hDllInstance and hwndParent set.
@@ -102,8 +58,31 @@ DWORD WINAPI DismissThread(LPVOID param) {
 
 } // namespace
 
+Session::Session(const Options& o, Playlist& list, SpectrumKind kind)
+    : options(o), playlist(list), setup(o.playerFound ? o.player : PlayerSetupBeside(o.plugin)),
+      uiThread(GetCurrentThreadId()), player(kind) {}
+
 const Profile* const Profiles[] = {&WinampProfile, &TimerProfile, &WrapperProfile, &DecoderProfile,
                                    nullptr};
+
+int DelayMsOf(const winampVisModule* module) {
+    const int delay = module->delayMs;
+    return delay >= 0 && delay <= MaxDelayMs ? delay : FallbackDelayMs;
+}
+
+void SleepBetweenRenders(const Session& s, int ms) {
+    const double tick = s.options.tickMs;
+    if (tick <= 0 || ms == 0) {
+        Sleep(static_cast<DWORD>(ms));
+        return;
+    }
+    // The timer's interrupts come every `tick` ms; a sleeping thread wakes at the first one
+    // after its time is up.
+    const double wake = std::ceil((ClockMs() + ms) / tick) * tick;
+    for (double left; (left = wake - ClockMs()) > 0;) {
+        Sleep(static_cast<DWORD>(std::ceil(left)));
+    }
+}
 
 void PumpMessages() {
     MSG msg;
@@ -132,10 +111,30 @@ bool WaitPumping(HANDLE handle, DWORD timeoutMs) {
     }
 }
 
-void RunOnThread(LPTHREAD_START_ROUTINE body, void* param) {
-    HANDLE thread = CreateThread(nullptr, 0, body, param, 0, nullptr);
-    WaitPumping(thread);
-    CloseHandle(thread);
+OwnedHandle StartThread(Session& s, LPTHREAD_START_ROUTINE body, void* param, bool suspended,
+                        DWORD* id) {
+    OwnedHandle thread(CreateThread(nullptr, 0, body, param, suspended ? CREATE_SUSPENDED : 0, id));
+    if (!thread) {
+        Refused(s, "CreateThread", GetLastError());
+    }
+    return thread;
+}
+
+OwnedHandle MakeEvent(Session& s) {
+    OwnedHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event) {
+        Refused(s, "CreateEventW", GetLastError());
+    }
+    return event;
+}
+
+bool RunOnThread(Session& s, LPTHREAD_START_ROUTINE body, void* param) {
+    const OwnedHandle thread = StartThread(s, body, param);
+    if (!thread) {
+        return false;
+    }
+    WaitPumping(thread.get());
+    return true;
 }
 
 void FillHostMembers(Session& s, int rate, int channels) {
@@ -145,11 +144,46 @@ void FillHostMembers(Session& s, int rate, int channels) {
     s.module->nCh = channels;
 }
 
-bool Begin(Session& s, HWND mainWindow) {
-    if (!LoadModule(s, mainWindow)) {
+bool LoadModule(Session& s, HWND mainWindow) {
+    const Options& o = s.options;
+    const std::string path = PluginPath(s);
+    const std::string chosen = o.chosenBy.empty() ? "" : "; " + Utf8FromWide(o.chosenBy);
+    std::string reason;
+    if (!s.plugin.Load(o.plugin, reason, o.profile->headerCheck, mainWindow)) {
+        PrintErr("vishost: %s: %s%s\n", path.c_str(), reason.c_str(), chosen.c_str());
         s.exitCode = 1;
         return false;
     }
+    WriteOut(Utf8FromWide(o.chosenLines));
+    const std::string warning = WarningNote(s.plugin.warning());
+    PrintOut("Header: version 0x%X, \"%s\"%s\n", static_cast<unsigned>(s.plugin.header()->version),
+             DescriptionText(s.plugin.header()->description).c_str(), warning.c_str());
+    const auto& modules = s.plugin.modules();
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        PrintOut("Module %u: \"%s\"\n", static_cast<unsigned>(i),
+                 DescriptionText(modules[i]->description).c_str());
+    }
+    if (o.module < 0 || static_cast<std::size_t>(o.module) >= modules.size()) {
+        PrintErr("vishost: %s: no module %d%s\n", path.c_str(), o.module, chosen.c_str());
+        s.exitCode = 1;
+        return false;
+    }
+    if (o.module != 0 && o.profile->firstModuleOnly) {
+        PrintErr("vishost: the %s profile plays module 0 only, as its player does\n",
+                 o.profile->name);
+        s.exitCode = 1;
+        return false;
+    }
+    s.module = modules[static_cast<std::size_t>(o.module)];
+    const int delay = s.module->delayMs;
+    s.delayMs = DelayMsOf(s.module);
+    const std::string fallback =
+        s.delayMs != delay ? " (out of range: " + std::to_string(FallbackDelayMs) + " used)" : "";
+    PrintOut("  latencyMs %d, delayMs %d%s\n", s.module->latencyMs, delay, fallback.c_str());
+    return true;
+}
+
+void ListSounds(Session& s) {
     for (const Sound& sound : s.playlist.sounds) {
         if (sound.endFrame > 0) {
             PrintOut("Sound: %s\n", sound.description.c_str());
@@ -164,7 +198,22 @@ bool Begin(Session& s, HWND mainWindow) {
     s.player.SetModule(s.module);
     s.player.Load(*first.source, first.endFrame);
     s.played = true;
+}
+
+bool Begin(Session& s, HWND mainWindow) {
+    if (!LoadModule(s, mainWindow)) {
+        return false;
+    }
+    ListSounds(s);
     return true;
+}
+
+void Unload(Session& s) {
+    if (s.plugin.loaded()) {
+        s.plugin.Unload();
+        s.module = nullptr;
+        PrintOut("Unloaded %s\n", PluginPath(s).c_str());
+    }
 }
 
 void EndRun(Session& s) {
@@ -174,8 +223,7 @@ void EndRun(Session& s) {
     if (s.played) {
         s.player.PrintSummary();
     }
-    s.plugin.Unload();
-    PrintOut("Unloaded %s\n", PluginPath(s).c_str());
+    Unload(s);
 }
 
 bool CallInit(Session& s, const char* consequence) {
@@ -215,24 +263,38 @@ bool DismissConfigBoxes(const Session& s, const volatile LONG& configDone) {
     return dismissed;
 }
 
-bool ConfigDismissed(const Session& s, winampVisModule* module, HANDLE after) {
+bool ConfigDismissed(Session& s, winampVisModule* module, HANDLE after) {
     Dismisser d{s, after};
-    HANDLE thread = CreateThread(nullptr, 0, DismissThread, &d, 0, nullptr);
+    const OwnedHandle thread = StartThread(s, DismissThread, &d);
+    if (!thread) {
+        return false; // with no one to close its box, Config would wait for ever
+    }
     module->Config(module);
     InterlockedExchange(&d.configDone, 1);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
+    WaitForSingleObject(thread.get(), INFINITE);
     return d.dismissed;
 }
 
+void TellCrash(const Session& s, const char* call, const Crash& crash, const char* consequence) {
+    const std::string module =
+        s.module != nullptr ? " \"" + DescriptionText(s.module->description) + "\"" : "";
+    PrintErr("vishost: %s: module %d%s: %s crashed: %s; %s\n", PluginPath(s).c_str(),
+             s.options.module, module.c_str(), call, CrashText(crash).c_str(), consequence);
+}
+
 int RunPlugin(const Options& o, Playlist& playlist) {
-    Session s(o, playlist, CreateParentWindow(), o.profile->spectrum);
+    Session s(o, playlist, o.profile->spectrum);
+    DWORD error = ERROR_SUCCESS;
+    if (!s.window.Create(o.profile->winampWindow, s.setup, s.player, error)) {
+        Refused(s, "CreateWindowExW", error);
+        return s.exitCode;
+    }
+    s.parent = s.window.hwnd();
     if (o.config) {
         ConfigOnly(s);
     } else {
         o.profile->play(s);
     }
     EndRun(s);
-    DestroyWindow(s.parent);
     return s.exitCode;
 }

@@ -10,7 +10,6 @@
 bool OpenSound(const std::wstring& path, Sound& out, std::string& error) {
     if (path.empty()) {
         out.source = std::make_unique<TestSignal>();
-        out.channels = 2;
         char text[96];
         std::snprintf(text, sizeof text, "the built-in signal (%.0f s sweep over drums and bass)",
                       TestSignalSeconds);
@@ -32,7 +31,6 @@ bool OpenSound(const std::wstring& path, Sound& out, std::string& error) {
     if (!wav) {
         return false;
     }
-    out.channels = wav->Format().channels;
     out.path = Utf8FromWide(path);
     out.description = out.path + " (" + wav->Description() + ")";
     out.endFrame = wav->Frames();

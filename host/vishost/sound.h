@@ -11,9 +11,8 @@
 
 struct Sound {
     std::unique_ptr<AudioSource> source;
-    int channels = 0;        // as the file stores them: what the player tells the module (nCh)
-    std::string path;        // the file's, in UTF-8; empty for the built-in signal
-    std::string description; // one line for the log, paths in UTF-8
+    std::string path;                  // the file's, in UTF-8; empty for the built-in signal
+    std::string description;           // one line for the log, paths in UTF-8
     std::vector<std::string> warnings; // what the file's header got wrong, played past
     std::uint64_t endFrame = 0;        // the frames to play of it: all, or up to --seconds
 };

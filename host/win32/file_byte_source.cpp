@@ -9,24 +9,15 @@ constexpr std::size_t MaxReadBytes = 1u << 30; // one ReadFile takes a DWORD cou
 }
 
 std::unique_ptr<FileByteSource> FileByteSource::Open(const std::wstring& path, std::string& error) {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        error = "cannot open: " + WindowsErrorText(GetLastError());
-        return nullptr;
-    }
+    OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size)) {
+    if (!file || !GetFileSizeEx(file.get(), &size)) {
         error = "cannot open: " + WindowsErrorText(GetLastError());
-        CloseHandle(file);
         return nullptr;
     }
     return std::unique_ptr<FileByteSource>(
-        new FileByteSource(file, static_cast<std::uint64_t>(size.QuadPart)));
-}
-
-FileByteSource::~FileByteSource() {
-    CloseHandle(file_);
+        new FileByteSource(std::move(file), static_cast<std::uint64_t>(size.QuadPart)));
 }
 
 std::size_t FileByteSource::ReadAt(std::uint64_t offset, void* into, std::size_t count) {
@@ -39,7 +30,7 @@ std::size_t FileByteSource::ReadAt(std::uint64_t offset, void* into, std::size_t
         at.OffsetHigh = static_cast<DWORD>(position >> 32);
         const DWORD want = static_cast<DWORD>(std::min(count - done, MaxReadBytes));
         DWORD got = 0;
-        if (!ReadFile(file_, static_cast<char*>(into) + done, want, &got, &at) || got == 0) {
+        if (!ReadFile(file_.get(), static_cast<char*>(into) + done, want, &got, &at) || got == 0) {
             break; // the end of the file, or a read error: the caller gets what there is
         }
         done += got;

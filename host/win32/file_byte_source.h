@@ -3,27 +3,26 @@
 #pragma once
 
 #include "audio_source.h"
+#include "owned_handle.h"
 
 #include <windows.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 
 class FileByteSource : public ByteSource {
 public:
     // Opens the file for reading (others may go on reading and writing it). On failure returns
     // null and sets `error` to "cannot open: " and the system's words.
     static std::unique_ptr<FileByteSource> Open(const std::wstring& path, std::string& error);
-    ~FileByteSource() override;
-    FileByteSource(const FileByteSource&) = delete;
-    FileByteSource& operator=(const FileByteSource&) = delete;
 
     std::uint64_t Size() const override { return size_; }
     std::size_t ReadAt(std::uint64_t offset, void* into, std::size_t count) override;
 
 private:
-    FileByteSource(HANDLE file, std::uint64_t size) : file_(file), size_(size) {}
+    FileByteSource(OwnedHandle file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
 
-    HANDLE file_;
+    OwnedHandle file_;
     std::uint64_t size_;
 };

@@ -11,6 +11,10 @@ std::wstring WideFromUtf8(std::string_view utf8);
 std::string Utf8FromWide(std::wstring_view wide);
 // The same for UTF-16 held as char16_t, as the player's settings hold their texts.
 std::string Utf8FromUtf16(std::u16string_view text);
+// UTF-16 held as char16_t as a wide string: the same code units.
+inline std::wstring WideFromUtf16(std::u16string_view text) {
+    return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
+}
 // Text in the ANSI code page, as a plug-in's descriptions are written, as UTF-8; "" for NULL.
 std::string Utf8FromAnsi(const char* ansi);
 // The other way: UTF-16 in the ANSI code page, as the player's winamp.ini holds its paths.

@@ -247,7 +247,7 @@ TEST(PlayerValues, ReadAsThePlayerReadsThem) {
     System system =
         Around({{OwnIni, "[Winamp]\r\nutf8=1\r\nvisplugin_name=vis_\xD0\xBC\xD0\xBE\xD0\xB9.dll\r\n"
                          "VisPlugin_Num= 2\r\nvisplugin_autoexec=\"1\"\r\ndisvis=0\r\n"
-                         "[in_mp3]\r\ndisvis=1\r\n"}});
+                         "visplugin_priority=4\r\n[in_mp3]\r\ndisvis=1\r\n"}});
     PlayerSettings s;
     ASSERT_EQ(ResolvePlayerSettings(PlayerFolder, PlatformOf(system), s), SettingsResult::Ok);
     EXPECT_EQ(s.encoding, TextEncoding::Utf8Line);
@@ -259,6 +259,8 @@ TEST(PlayerValues, ReadAsThePlayerReadsThem) {
     EXPECT_EQ(s.visPluginAutoexec.value, 1);
     EXPECT_TRUE(s.disVis.present);
     EXPECT_EQ(s.disVis.value, 0);
+    EXPECT_TRUE(s.visPluginPriority.present);
+    EXPECT_EQ(s.visPluginPriority.value, 4);
     EXPECT_FALSE(s.visDir.present);
 }
 
@@ -294,6 +296,8 @@ TEST(PlayerValues, DefaultsWhereTheFileGivesNone) {
         EXPECT_EQ(s.visPluginAutoexec.value, DefaultVisPluginAutoexec);
         EXPECT_FALSE(s.disVis.present);
         EXPECT_EQ(s.disVis.value, DefaultDisVis);
+        EXPECT_FALSE(s.visPluginPriority.present);
+        EXPECT_EQ(s.visPluginPriority.value, DefaultVisPluginPriority);
     }
 }
 

@@ -50,20 +50,23 @@ ChildProcess::ChildProcess(const std::wstring& commandLine, ChildScope scope) {
         // window, as that program's child: started here first if it is not running, it is
         // never one of the job's processes, which would then never all end.
         GetDesktopWindow();
-        job_ = CreateJobObjectW(nullptr, nullptr);
-        if (job_ == nullptr) {
+        job_.Reset(CreateJobObjectW(nullptr, nullptr));
+        if (!job_) {
             startError_ = WindowsErrorText(GetLastError());
             return;
         }
         flags = CREATE_SUSPENDED; // into the job before it can start anything
     }
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd_, &writeEnd, &inherit, 0)) {
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
         startError_ = WindowsErrorText(GetLastError());
         return;
     }
-    SetHandleInformation(readEnd_, HANDLE_FLAG_INHERIT, 0);
+    readEnd_.Reset(readEnd);
+    const OwnedHandle writing(writeEnd); // the child's copy is all that is left once it starts
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -74,40 +77,39 @@ ChildProcess::ChildProcess(const std::wstring& commandLine, ChildScope scope) {
     PROCESS_INFORMATION pi = {};
     if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si,
                        &pi)) {
-        if (job_ != nullptr && !AssignProcessToJobObject(job_, pi.hProcess)) {
+        OwnedHandle process(pi.hProcess);
+        const OwnedHandle thread(pi.hThread);
+        if (job_ && !AssignProcessToJobObject(job_.get(), process.get())) {
             startError_ = WindowsErrorText(GetLastError());
-            TerminateProcess(pi.hProcess, 1);
-            CloseHandle(pi.hProcess);
+            TerminateProcess(process.get(), 1);
         } else {
-            process_ = pi.hProcess;
+            process_ = std::move(process);
             id_ = pi.dwProcessId;
-            if (job_ != nullptr) {
-                ResumeThread(pi.hThread);
+            if (job_) {
+                ResumeThread(thread.get());
             }
         }
-        CloseHandle(pi.hThread);
     } else {
         startError_ = WindowsErrorText(GetLastError());
     }
-    CloseHandle(writeEnd);
-    if (process_ != nullptr) {
+    if (process_) {
         reader_ = std::thread([this] { Read(); });
     }
 }
 
 bool ChildProcess::Ended() const {
-    if (job_ == nullptr) {
-        return WaitForSingleObject(process_, 0) != WAIT_TIMEOUT;
+    if (!job_) {
+        return WaitForSingleObject(process_.get(), 0) != WAIT_TIMEOUT;
     }
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = {};
-    return !QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &info, sizeof info,
-                                      nullptr) ||
+    return !QueryInformationJobObject(job_.get(), JobObjectBasicAccountingInformation, &info,
+                                      sizeof info, nullptr) ||
            info.ActiveProcesses == 0;
 }
 
 bool ChildProcess::WaitForEnd(DWORD timeoutMs) const {
-    if (job_ == nullptr) {
-        return WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
+    if (!job_) {
+        return WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0;
     }
     for (const DWORD start = GetTickCount(); !Ended(); Sleep(JobPollMs)) {
         if (GetTickCount() - start > timeoutMs) {
@@ -118,17 +120,17 @@ bool ChildProcess::WaitForEnd(DWORD timeoutMs) const {
 }
 
 void ChildProcess::End() {
-    if (job_ != nullptr) {
-        TerminateJobObject(job_, 1);
+    if (job_) {
+        TerminateJobObject(job_.get(), 1);
     } else {
-        TerminateProcess(process_, 1);
+        TerminateProcess(process_.get(), 1);
     }
     WaitForEnd(INFINITE);
 }
 
 std::string ChildProcess::DescribeRunning() const {
     std::vector<DWORD> ids;
-    if (job_ == nullptr) {
+    if (!job_) {
         ids.push_back(id_);
     } else {
         struct {
@@ -136,17 +138,18 @@ std::string ChildProcess::DescribeRunning() const {
             ULONG_PTR more[MaxJobProcesses - 1];
         } job = {};
         job.list.NumberOfAssignedProcesses = MaxJobProcesses;
-        QueryInformationJobObject(job_, JobObjectBasicProcessIdList, &job, sizeof job, nullptr);
+        QueryInformationJobObject(job_.get(), JobObjectBasicProcessIdList, &job, sizeof job,
+                                  nullptr);
         for (DWORD i = 0; i < job.list.NumberOfProcessIdsInList; ++i) {
             ids.push_back(static_cast<DWORD>(job.list.ProcessIdList[i]));
         }
     }
     std::string running;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    const OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more;
-         more = Process32NextW(snapshot, &entry)) {
+    for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
         for (DWORD id : ids) {
             if (id == entry.th32ProcessID) {
                 running += (running.empty() ? "" : ", ") + Utf8FromWide(entry.szExeFile) +
@@ -154,9 +157,6 @@ std::string ChildProcess::DescribeRunning() const {
                            std::to_string(entry.th32ParentProcessID) + ")";
             }
         }
-    }
-    if (snapshot != INVALID_HANDLE_VALUE) {
-        CloseHandle(snapshot);
     }
     return running;
 }
@@ -171,8 +171,9 @@ void ChildProcess::Read() {
         DWORD available = 0;
         char buffer[4096];
         DWORD got = 0;
-        while (PeekNamedPipe(readEnd_, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
-               ReadFile(readEnd_, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        while (PeekNamedPipe(readEnd_.get(), nullptr, 0, nullptr, &available, nullptr) &&
+               available > 0 && ReadFile(readEnd_.get(), buffer, sizeof buffer, &got, nullptr) &&
+               got > 0) {
             const std::lock_guard<std::mutex> hold(lock_);
             output_.append(buffer, got);
         }
@@ -183,41 +184,31 @@ void ChildProcess::Read() {
 }
 
 ChildProcess::~ChildProcess() {
-    if (process_ != nullptr && Running()) {
+    if (Running()) {
         End();
     }
     if (reader_.joinable()) {
         reader_.join();
     }
-    if (process_ != nullptr) {
-        CloseHandle(process_);
-    }
-    if (readEnd_ != nullptr) {
-        CloseHandle(readEnd_);
-    }
-    if (job_ != nullptr) {
-        CloseHandle(job_);
-    }
 }
 
 bool ChildProcess::Running() const {
-    return process_ != nullptr && !Ended();
+    return process_ && !Ended();
 }
 
 bool ChildProcess::WaitUntil(HANDLE event, DWORD timeoutMs) {
-    const HANDLE both[] = {event, process_};
-    return process_ != nullptr &&
-           WaitForMultipleObjects(2, both, FALSE, timeoutMs) == WAIT_OBJECT_0;
+    const HANDLE both[] = {event, process_.get()};
+    return process_ && WaitForMultipleObjects(2, both, FALSE, timeoutMs) == WAIT_OBJECT_0;
 }
 
 int ChildProcess::Wait(DWORD timeoutMs) {
-    if (process_ == nullptr) {
+    if (!process_) {
         return -1;
     }
     int result = -1;
     if (WaitForEnd(timeoutMs)) {
         DWORD code = 0;
-        GetExitCodeProcess(process_, &code);
+        GetExitCodeProcess(process_.get(), &code);
         result = static_cast<int>(code);
     } else {
         leftRunning_ = DescribeRunning();

@@ -3,6 +3,8 @@
 // a second copy of itself.
 #pragma once
 
+#include "owned_handle.h"
+
 #include <windows.h>
 
 #include <mutex>
@@ -36,7 +38,7 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    bool started() const { return process_ != nullptr; }
+    bool started() const { return static_cast<bool>(process_); }
     // Why the child did not start (a Windows error text), when it did not.
     const std::string& startError() const { return startError_; }
     // The process started, also in the job scope.
@@ -64,9 +66,9 @@ private:
     std::string DescribeRunning() const;
     void Read();
 
-    HANDLE job_ = nullptr; // in the job scope
-    HANDLE process_ = nullptr;
-    HANDLE readEnd_ = nullptr;
+    OwnedHandle job_; // in the job scope
+    OwnedHandle process_;
+    OwnedHandle readEnd_;
     DWORD id_ = 0;
     std::string startError_;
     std::string leftRunning_;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "child_process.h"
+#include "owned_handle.h"
 
 #include <windows.h>
 
@@ -49,12 +50,12 @@ inline bool MakeUnixLink(const std::filesystem::path& link, const std::filesyste
 // Whether `path` leads elsewhere than into its own folder: a link, as Wine shows one.
 inline bool LeadsElsewhere(const std::filesystem::path& path) {
     const auto finalPath = [](const std::filesystem::path& p) {
-        HANDLE file = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        const OwnedHandle file(CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                           nullptr));
         wchar_t text[MAX_PATH * 2] = L"";
-        if (file != INVALID_HANDLE_VALUE) {
-            GetFinalPathNameByHandleW(file, text, MAX_PATH * 2, VOLUME_NAME_DOS);
-            CloseHandle(file);
+        if (file) {
+            GetFinalPathNameByHandleW(file.get(), text, MAX_PATH * 2, VOLUME_NAME_DOS);
         }
         return std::wstring(text);
     };

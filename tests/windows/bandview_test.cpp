@@ -5,6 +5,7 @@
 // from its output and exit code.
 #include "child_process.h"
 #include "dialogs.h"
+#include "owned_handle.h"
 #include "player_folder.h"
 #include "plugin_harness.h"
 #include "registry_values.h"
@@ -711,11 +712,11 @@ TEST(BandviewDiagnoseNameTaken, SaysSoAndExits1) {
     ASSERT_FALSE(RegionExists());
     TestPlayer installed(Installed);
     StandInPlayer player;
-    const HANDLE mutex = CreateMutexA(nullptr, FALSE, SharedRegionName);
-    ASSERT_NE(mutex, nullptr);
+    OwnedHandle mutex(CreateMutexA(nullptr, FALSE, SharedRegionName));
+    ASSERT_TRUE(mutex);
     ChildProcess bandview(CommandLine({Bin(L"bandview.exe"), L"--diagnose"}));
     EXPECT_EQ(bandview.Wait(RunTimeoutMs), 1);
-    CloseHandle(mutex);
+    mutex.Reset();
     const std::string out = bandview.Output();
     const std::string start =
         RussianRun() ? "Имя QuorvantisMP3Data занято тем, что эта программа не может прочитать "

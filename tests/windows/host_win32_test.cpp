@@ -1,9 +1,12 @@
 // What the tools' end-to-end tests do not reach of host_win32 and of the tests' child-process
 // runner: command lines as the child process splits them again, a child that leaves a process
-// running after it has ended, and a file's bytes read by offset from a wide path (Cyrillic
-// letters and spaces), also past 4 GiB in a sparse file.
+// running after it has ended, a file's bytes read by offset from a wide path (Cyrillic letters
+// and spaces), also past 4 GiB in a sparse file, and calls under structured exception handling
+// that crash in every way a plug-in does.
 #include "child_process.h"
 #include "file_byte_source.h"
+#include "guarded_call.h"
+#include "owned_handle.h"
 #include "program_folder.h"
 #include "test_files.h"
 #include "text.h"
@@ -12,12 +15,14 @@
 
 #include <shellapi.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -135,17 +140,16 @@ TEST(FileByOffsetPast4GiB, ReadsAcrossAndBeyondTheBoundary) {
     const TempFolder folder(L"Большой файл");
     const std::wstring path = (folder / L"за 4 ГиБ.bin").wstring();
     {
-        const HANDLE out =
-            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(out, INVALID_HANDLE_VALUE) << WindowsErrorText(GetLastError());
+        const OwnedHandle out(
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(out) << WindowsErrorText(GetLastError());
         LARGE_INTEGER at;
         at.QuadPart = static_cast<LONGLONG>(First);
         const std::vector<std::uint8_t> stretch = Pattern(First, Stretch);
         DWORD written = 0;
-        const bool ok = SetFilePointerEx(out, at, nullptr, FILE_BEGIN) &&
-                        WriteFile(out, stretch.data(), Stretch, &written, nullptr) &&
+        const bool ok = SetFilePointerEx(out.get(), at, nullptr, FILE_BEGIN) &&
+                        WriteFile(out.get(), stretch.data(), Stretch, &written, nullptr) &&
                         written == Stretch;
-        CloseHandle(out);
         ASSERT_TRUE(ok) << WindowsErrorText(GetLastError());
     }
     const std::unique_ptr<FileByteSource> file = OpenOrFail(path);
@@ -196,9 +200,8 @@ int LeaveACopy(const char* ready, const char* release) {
                         &pi)) {
         return 1;
     }
+    const OwnedHandle thread(pi.hThread), process(pi.hProcess);
     PrintOut("copy %lu\n", pi.dwProcessId);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
     return LeaverExitCode;
 }
 
@@ -222,27 +225,25 @@ std::wstring HandleArgument(HANDLE handle) {
 class ChildThatLeavesACopy : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(ready, nullptr);
-        ASSERT_NE(release, nullptr);
+        ASSERT_TRUE(ready);
+        ASSERT_TRUE(release);
     }
     void TearDown() override {
-        SetEvent(release);
-        if (copy != nullptr) {
-            EXPECT_EQ(WaitForSingleObject(copy, ChildTimeoutMs), WAIT_OBJECT_0);
-            CloseHandle(copy);
+        SetEvent(release.get());
+        if (copy) {
+            EXPECT_EQ(WaitForSingleObject(copy.get(), ChildTimeoutMs), WAIT_OBJECT_0);
         }
-        CloseHandle(ready);
-        CloseHandle(release);
     }
 
     std::wstring Line() const {
-        return CommandLine({ThisProgramPath(), WideFromUtf8(LeaverMode), HandleArgument(ready),
-                            HandleArgument(release)});
+        return CommandLine({ThisProgramPath(), WideFromUtf8(LeaverMode),
+                            HandleArgument(ready.get()), HandleArgument(release.get())});
     }
     // Once the copy runs: its id, from the child's first line; the copy is kept open here.
     DWORD WaitForTheCopy(ChildProcess& child) {
         EXPECT_TRUE(child.started()) << child.startError();
-        EXPECT_EQ(WaitForSingleObject(ready, ChildTimeoutMs), WAIT_OBJECT_0) << child.Output();
+        EXPECT_EQ(WaitForSingleObject(ready.get(), ChildTimeoutMs), WAIT_OBJECT_0)
+            << child.Output();
         for (DWORD start = GetTickCount(); child.Output().find('\n') == std::string::npos &&
                                            GetTickCount() - start < ChildTimeoutMs;) {
             Sleep(1);
@@ -250,24 +251,23 @@ protected:
         const std::string out = child.Output();
         EXPECT_EQ(out.rfind("copy ", 0), 0u) << out;
         const DWORD id = std::strtoul(out.c_str() + std::strlen("copy "), nullptr, 10);
-        copy = OpenProcess(SYNCHRONIZE, FALSE, id);
-        EXPECT_NE(copy, nullptr) << out;
+        copy.Reset(OpenProcess(SYNCHRONIZE, FALSE, id));
+        EXPECT_TRUE(copy) << out;
         return id;
     }
     // The process started, not its copy, has ended. Its id stays valid while the ChildProcess
     // holds its handle.
     static void WaitForTheChildsEnd(const ChildProcess& child) {
-        const HANDLE first = OpenProcess(SYNCHRONIZE, FALSE, child.id());
-        ASSERT_NE(first, nullptr);
-        EXPECT_EQ(WaitForSingleObject(first, ChildTimeoutMs), WAIT_OBJECT_0);
-        CloseHandle(first);
+        const OwnedHandle first(OpenProcess(SYNCHRONIZE, FALSE, child.id()));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(WaitForSingleObject(first.get(), ChildTimeoutMs), WAIT_OBJECT_0);
     }
-    bool CopyRuns() const { return WaitForSingleObject(copy, 0) == WAIT_TIMEOUT; }
+    bool CopyRuns() const { return WaitForSingleObject(copy.get(), 0) == WAIT_TIMEOUT; }
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE ready = CreateEventW(&inherit, TRUE, FALSE, nullptr);
-    HANDLE release = CreateEventW(&inherit, TRUE, FALSE, nullptr);
-    HANDLE copy = nullptr;
+    OwnedHandle ready{CreateEventW(&inherit, TRUE, FALSE, nullptr)};
+    OwnedHandle release{CreateEventW(&inherit, TRUE, FALSE, nullptr)};
+    OwnedHandle copy;
 };
 
 // The child alone is waited for, though the copy holds the pipe's write end: Wine's own
@@ -289,7 +289,7 @@ TEST_F(ChildThatLeavesACopy, JobScopeWaitsForTheCopy) {
     EXPECT_TRUE(child.Running()) << "the copy is one of the child's job";
     std::thread releaser([this] {
         Sleep(ReleaseDelayMs);
-        SetEvent(release);
+        SetEvent(release.get());
     });
     EXPECT_EQ(child.Wait(ChildTimeoutMs), LeaverExitCode);
     releaser.join();
@@ -306,6 +306,112 @@ TEST_F(ChildThatLeavesACopy, JobScopeEndsTheCopyWhenTheTimeIsUpAndNamesIt) {
     EXPECT_FALSE(CopyRuns());
     EXPECT_EQ(child.leftRunning(), "host_win32_test.exe (process " + std::to_string(copyId) +
                                        ", parent " + std::to_string(child.id()) + ")");
+}
+
+// ---- calls under structured exception handling --------------------------------------------
+
+int ReturnsItsArgument(void* value) {
+    return *static_cast<int*>(value);
+}
+int WritesToNull(void*) {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+    return 1;
+}
+int DividesByZero(void* zero) {
+    const volatile int dividend = 100;
+    const volatile int divisor = *static_cast<int*>(zero);
+    return dividend / divisor;
+}
+int RaisesItsOwn(void*) {
+    RaiseException(0xE0000001, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    return 1;
+}
+int CallsNothing(void*) {
+    int (*volatile nothing)() = nullptr;
+    return nothing();
+}
+// Deeper and deeper, until the stack ends (a bound the compiler cannot see past).
+int Recurses(void* depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(*static_cast<int*>(depth));
+    int deeper = *static_cast<int*>(depth) + 1;
+    return deeper != 0 ? Recurses(&deeper) + frame[0] : 0;
+}
+// A crash caught by a guard of its own, inside the outer one: the outer call sees none.
+int CatchesItsOwnCrash(void*) {
+    Crash inner;
+    GuardedCall(WritesToNull, nullptr, inner);
+    return inner.happened && inner.code == EXCEPTION_ACCESS_VIOLATION ? 7 : 0;
+}
+
+struct CrashingCall {
+    const char* name;
+    int (*call)(void*);
+    DWORD code;
+    int rounds; // how often it crashes so: a stack overflow spends the stack's guard page
+};
+
+void PrintTo(const CrashingCall& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GuardedCrash : public testing::TestWithParam<CrashingCall> {};
+
+// A crash ends the call, not the program: its result 0, the exception's code told; the caller
+// goes on with its floating point as it was, and the guard holds again. On a thread of its own,
+// as a player's vis thread: a stack overflow leaves the stack it spent without a guard page.
+TEST_P(GuardedCrash, EndsTheCallAndTheCallerGoesOn) {
+    const CrashingCall& c = GetParam();
+    std::vector<std::pair<int, Crash>> crashes;
+    double after = 0;
+    std::pair<int, Crash> fine;
+    std::thread([&] {
+        volatile double before = std::sqrt(2.0);
+        int zero = 0;
+        for (int round = 0; round < c.rounds; ++round) {
+            Crash crash;
+            const int result = GuardedCall(c.call, &zero, crash);
+            crashes.emplace_back(result, crash);
+        }
+        after = before * before;
+        int seven = 7;
+        fine.first = GuardedCall(ReturnsItsArgument, &seven, fine.second);
+    }).join();
+    for (const auto& [result, crash] : crashes) {
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(crash.happened);
+        EXPECT_EQ(crash.code, c.code) << CrashText(crash);
+    }
+    EXPECT_DOUBLE_EQ(after, 2.0);
+    EXPECT_EQ(fine.first, 7);
+    EXPECT_FALSE(fine.second.happened);
+}
+
+const CrashingCall CrashingCalls[] = {
+    {"AccessViolation", WritesToNull, EXCEPTION_ACCESS_VIOLATION, 3},
+    {"IntegerDivisionByZero", DividesByZero, EXCEPTION_INT_DIVIDE_BY_ZERO, 3},
+    {"AnExceptionOfItsOwnThatCannotContinue", RaisesItsOwn, 0xE0000001, 3},
+    {"ACallOfANullPointer", CallsNothing, EXCEPTION_ACCESS_VIOLATION, 3},
+    {"StackOverflow", Recurses, EXCEPTION_STACK_OVERFLOW, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Crashes, GuardedCrash, testing::ValuesIn(CrashingCalls),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GuardedCall, AnExceptionHandledInsideIsNoCrash) {
+    Crash crash;
+    EXPECT_EQ(GuardedCall(CatchesItsOwnCrash, nullptr, crash), 7);
+    EXPECT_FALSE(crash.happened);
+}
+
+TEST(GuardedCall, TellsTheCrashInOnePhrase) {
+    Crash crash;
+    GuardedCall(WritesToNull, nullptr, crash);
+    const std::string text = CrashText(crash);
+    EXPECT_EQ(text.rfind("exception 0xC0000005 (access violation) at 0x", 0), 0u) << text;
+    const Crash own{true, 0xE0000001, reinterpret_cast<const void*>(std::uintptr_t{0x1234})};
+    EXPECT_EQ(CrashText(own), "exception 0xE0000001 at 0x00001234");
 }
 
 } // namespace

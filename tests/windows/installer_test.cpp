@@ -9,6 +9,7 @@
 // a player does, have "Vishost" in their suite's name: they create the plug-in's region, and
 // ctest gives them its lock too.
 #include "child_process.h"
+#include "owned_handle.h"
 #include "player_folder.h"
 #include "program_folder.h"
 #include "registry_values.h"
@@ -960,14 +961,12 @@ TEST_P(KeepsTheSettingsFile, AsItIsAndGivesItBackByteForByte) {
 
     RunResult run;
     {
-        HANDLE lock = c.is == IniIs::Locked
-                          ? CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr)
-                          : INVALID_HANDLE_VALUE;
+        const OwnedHandle lock(c.is == IniIs::Locked
+                                   ? CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                                   : nullptr);
+        ASSERT_EQ(static_cast<bool>(lock), c.is == IniIs::Locked);
         run = RunCapturing(SetupLine(player));
-        if (lock != INVALID_HANDLE_VALUE) {
-            CloseHandle(lock);
-        }
     }
     EXPECT_EQ(run.code, c.exit) << run.output;
     ExpectInstalledIn(player / L"Plugins");

@@ -51,19 +51,19 @@ void LoadedPlugin::FillSpectrum(std::uint8_t value) {
 
 RegionHandle RegionHandle::Open(DWORD access) {
     RegionHandle r;
-    r.mapping = OpenFileMappingA(access, FALSE, SharedRegionName);
+    r.mapping.Reset(OpenFileMappingA(access, FALSE, SharedRegionName));
     if (r.mapping)
-        r.view = MapViewOfFile(r.mapping, access, 0, 0, SharedRegionSize);
+        r.view = MapViewOfFile(r.mapping.get(), access, 0, 0, SharedRegionSize);
     return r;
 }
 
 RegionHandle RegionHandle::Create(DWORD protect) {
     RegionHandle r;
-    r.mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, protect, 0, SharedRegionSize,
-                                   SharedRegionName);
+    r.mapping.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, protect, 0, SharedRegionSize,
+                                       SharedRegionName));
     const DWORD access = protect == PAGE_READWRITE ? FILE_MAP_WRITE : FILE_MAP_READ;
     if (r.mapping)
-        r.view = MapViewOfFile(r.mapping, access, 0, 0, SharedRegionSize);
+        r.view = MapViewOfFile(r.mapping.get(), access, 0, 0, SharedRegionSize);
     return r;
 }
 
@@ -87,10 +87,8 @@ RegionHandle::~RegionHandle() {
 void RegionHandle::Close() {
     if (view)
         UnmapViewOfFile(view);
-    if (mapping)
-        CloseHandle(mapping);
     view = nullptr;
-    mapping = nullptr;
+    mapping.Reset();
 }
 
 RegionBytes RegionHandle::Bytes() const {
@@ -122,9 +120,13 @@ DWORD WINAPI CallConfig(void* plugin) {
 
 ConfigOnThread::ConfigOnThread(LoadedPlugin& plugin) {
     DWORD threadId = 0;
-    thread_ = CreateThread(nullptr, 0, CallConfig, &plugin, 0, &threadId);
+    thread_.Reset(CreateThread(nullptr, 0, CallConfig, &plugin, 0, &threadId));
+    if (!thread_) {
+        ADD_FAILURE() << "CreateThread failed: " << WindowsErrorText(GetLastError());
+        return;
+    }
     for (DWORD waited = 0; !box_ && waited < BoxWaitMs; waited += 20) {
-        if (WaitForSingleObject(thread_, 20) == WAIT_OBJECT_0)
+        if (WaitForSingleObject(thread_.get(), 20) == WAIT_OBJECT_0)
             break; // Config returned without showing anything
         box_ = FindDialogOfThread(threadId);
     }
@@ -132,26 +134,22 @@ ConfigOnThread::ConfigOnThread(LoadedPlugin& plugin) {
 
 ConfigOnThread::~ConfigOnThread() {
     Dismiss();
-    CloseHandle(thread_);
 }
 
 bool ConfigOnThread::Dismiss() {
     if (thread_ && !returned_) {
         if (box_)
             DismissDialog(box_);
-        returned_ = WaitForSingleObject(thread_, BoxWaitMs) == WAIT_OBJECT_0;
+        returned_ = WaitForSingleObject(thread_.get(), BoxWaitMs) == WAIT_OBJECT_0;
         if (!returned_)
-            TerminateThread(thread_, 1);
+            TerminateThread(thread_.get(), 1);
         box_ = nullptr;
     }
     return returned_;
 }
 
 bool RegionExists() {
-    HANDLE h = OpenFileMappingA(FILE_MAP_READ, FALSE, SharedRegionName);
-    if (h)
-        CloseHandle(h);
-    return h != nullptr;
+    return static_cast<bool>(OwnedHandle(OpenFileMappingA(FILE_MAP_READ, FALSE, SharedRegionName)));
 }
 
 RegionBytes BandsOnly(const std::array<std::uint8_t, BandCount>& bands, std::uint8_t rest) {
@@ -187,11 +185,9 @@ NamedEvent::NamedEvent(const char* purpose) {
     static LONG counter = 0;
     name = std::string("QuorvantisTest") + purpose + std::to_string(GetCurrentProcessId()) + "_" +
            std::to_string(InterlockedIncrement(&counter));
-    handle = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
-}
-
-NamedEvent::~NamedEvent() {
-    CloseHandle(handle);
+    handle.Reset(CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
+    if (!handle)
+        ADD_FAILURE() << "CreateEventA failed: " << WindowsErrorText(GetLastError());
 }
 
 RegionBytes RegionHolderProcess::Pattern(std::uint8_t seed) {
@@ -204,24 +200,24 @@ RegionBytes RegionHolderProcess::Pattern(std::uint8_t seed) {
 RegionHolderProcess::RegionHolderProcess(std::uint8_t seed)
     : ready("Ready"), release("Release"),
       child(SelfCommandLine({"--hold-region", std::to_string(seed), ready.name, release.name})) {
-    if (!child.WaitUntil(ready.handle, ChildTimeoutMs))
+    if (!child.WaitUntil(ready.handle.get(), ChildTimeoutMs))
         ADD_FAILURE() << "the region holder did not get ready";
 }
 
 RegionHolderProcess::~RegionHolderProcess() {
-    SetEvent(release.handle);
+    SetEvent(release.handle.get());
     child.Wait(ChildTimeoutMs);
 }
 
 RegionPollerProcess::RegionPollerProcess()
     : ready("Ready"), stop("Stop"),
       child(SelfCommandLine({"--poll-region", ready.name, stop.name})) {
-    if (!child.WaitUntil(ready.handle, ChildTimeoutMs))
+    if (!child.WaitUntil(ready.handle.get(), ChildTimeoutMs))
         ADD_FAILURE() << "the region poller did not get ready";
 }
 
 RegionPollerProcess::Seen RegionPollerProcess::Stop(long* polls) {
-    SetEvent(stop.handle);
+    SetEvent(stop.handle.get());
     EXPECT_EQ(child.Wait(ChildTimeoutMs), 0);
     const std::string out = child.Output();
     Seen seen{};
@@ -247,30 +243,30 @@ int RunChildMode(int argc, char** argv, bool* handled) {
     }
     if (argc == 5 && std::strcmp(argv[1], "--hold-region") == 0) {
         RegionHandle region = RegionHandle::Create();
-        HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[3]);
-        HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, argv[4]);
+        const OwnedHandle ready(OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[3]));
+        const OwnedHandle release(OpenEventA(SYNCHRONIZE, FALSE, argv[4]));
         if (!region.valid() || !ready || !release)
             return ExitFailure;
         const RegionBytes pattern =
             RegionHolderProcess::Pattern(static_cast<std::uint8_t>(std::atoi(argv[2])));
         std::memcpy(region.data(), pattern.data(), pattern.size());
-        SetEvent(ready);
-        WaitForSingleObject(release, ChildTimeoutMs);
+        SetEvent(ready.get());
+        WaitForSingleObject(release.get(), ChildTimeoutMs);
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "--poll-region") == 0) {
         RegionHandle region = RegionHandle::Open();
-        HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[2]);
-        HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, argv[3]);
+        const OwnedHandle ready(OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[2]));
+        const OwnedHandle stop(OpenEventA(SYNCHRONIZE, FALSE, argv[3]));
         if (!region.valid() || !ready || !stop)
             return ExitFailure;
         static bool seen[BandCount][256];
         const volatile std::uint8_t* bands = region.data() + BandAreaOffset;
-        SetEvent(ready);
+        SetEvent(ready.get());
         long polls = 0;
         // One more round once stopped: whatever was last written, it is seen.
         for (bool last = false; !last;) {
-            last = WaitForSingleObject(stop, 0) != WAIT_TIMEOUT;
+            last = WaitForSingleObject(stop.get(), 0) != WAIT_TIMEOUT;
             for (int i = 0; i < 1024; ++i, ++polls)
                 for (std::size_t b = 0; b < BandCount; ++b)
                     seen[b][bands[b]] = true;

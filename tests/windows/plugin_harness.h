@@ -4,6 +4,7 @@
 
 #include "band_model.h"
 #include "child_process.h"
+#include "owned_handle.h"
 #include "plugin_loader.h"
 #include "wa2Vis2Unit.h"
 
@@ -74,7 +75,7 @@ public:
     void Close();
 
 private:
-    HANDLE mapping = nullptr;
+    OwnedHandle mapping;
     void* view = nullptr;
 };
 
@@ -106,7 +107,7 @@ public:
     bool Dismiss(); // presses OK; true once Config has returned
 
 private:
-    HANDLE thread_ = nullptr;
+    OwnedHandle thread_;
     HWND box_ = nullptr;
     bool returned_ = false;
 };
@@ -128,9 +129,8 @@ int RunChild(const std::vector<std::string>& args, std::string* output = nullptr
 // A manual-reset event with a name unique to this process, for talking to a child.
 struct NamedEvent {
     explicit NamedEvent(const char* purpose);
-    ~NamedEvent();
     std::string name;
-    HANDLE handle;
+    OwnedHandle handle;
 };
 
 // A second process that creates the region, writes `seed`-derived bytes over all of it and

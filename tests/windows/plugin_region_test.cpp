@@ -1,5 +1,6 @@
 // The shared region through the plug-in's callbacks, observed through the test's own handles
 // and from a second process, including players that call in the wrong order.
+#include "owned_handle.h"
 #include "plugin_harness.h"
 
 #include "text.h"
@@ -112,10 +113,11 @@ public:
         for (SIZE_T size = SIZE_T(1) << 30; size >= 0x10000; size /= 2)
             while (void* p = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS))
                 reserved.push_back(p);
-        page = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1, nullptr);
+        page.Reset(
+            CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1, nullptr));
         views.reserve(1 << 16);
-        while (views.size() < views.capacity())
-            if (void* v = MapViewOfFile(page, FILE_MAP_READ, 0, 0, 1))
+        while (page && views.size() < views.capacity())
+            if (void* v = MapViewOfFile(page.get(), FILE_MAP_READ, 0, 0, 1))
                 views.push_back(v);
             else
                 break;
@@ -123,14 +125,14 @@ public:
     ~AddressSpaceFiller() {
         for (void* v : views)
             UnmapViewOfFile(v);
-        CloseHandle(page);
+        page.Reset();
         for (void* p : reserved)
             VirtualFree(p, 0, MEM_RELEASE);
     }
 
 private:
     std::vector<void*> reserved, views;
-    HANDLE page = nullptr;
+    OwnedHandle page;
 };
 
 void FailInit(LoadedPlugin& p) {
@@ -139,12 +141,11 @@ void FailInit(LoadedPlugin& p) {
 }
 
 TEST_F(Region, NameTakenByAnotherKindOfObject) {
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, SharedRegionName);
-    ASSERT_NE(mutex, nullptr);
+    const OwnedHandle mutex(CreateMutexA(nullptr, FALSE, SharedRegionName));
+    ASSERT_TRUE(mutex);
     EXPECT_EQ(plugin.Init(), 1);
     plugin.FillSpectrum(10);
     EXPECT_EQ(plugin.Render(), 0);
-    CloseHandle(mutex);
 }
 
 // The mapping is created but no view fits: the handle must be closed at once, since Winamp
@@ -194,11 +195,10 @@ TEST_F(Region, ReopenWhenTheNameIsTakenUsesNoEarlierView) {
     plugin.FillSpectrum(10);
     EXPECT_EQ(plugin.Render(), 0);
     plugin.Quit();
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, SharedRegionName);
-    ASSERT_NE(mutex, nullptr);
+    const OwnedHandle mutex(CreateMutexA(nullptr, FALSE, SharedRegionName));
+    ASSERT_TRUE(mutex);
     EXPECT_EQ(plugin.Init(), 1);
     EXPECT_EQ(plugin.Render(), 0); // an earlier, unmapped view written here would crash
-    CloseHandle(mutex);
 }
 
 // Winamp loads the file a second time for Config: the same image, so the same records.

@@ -1,6 +1,7 @@
 // Hours of a player's use compressed: a million frames against the model, thousands of
 // start/stop cycles, and the threads and readers that real players and display programs bring.
 #include "band_model.h"
+#include "owned_handle.h"
 #include "plugin_harness.h"
 
 #include <algorithm>
@@ -121,11 +122,10 @@ DWORD WINAPI CallQuit(void* p) {
     return 0;
 }
 DWORD RunOnThread(LPTHREAD_START_ROUTINE f, LoadedPlugin& p) {
-    HANDLE t = CreateThread(nullptr, 0, f, &p, 0, nullptr);
+    const OwnedHandle t(CreateThread(nullptr, 0, f, &p, 0, nullptr));
     DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(t, 10000) == WAIT_OBJECT_0)
-        GetExitCodeThread(t, &code);
-    CloseHandle(t);
+    if (t && WaitForSingleObject(t.get(), 10000) == WAIT_OBJECT_0)
+        GetExitCodeThread(t.get(), &code);
     return code;
 }
 

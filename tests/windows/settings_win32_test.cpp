@@ -3,6 +3,7 @@
 // Application Data ({26}), through an environment variable, beside the player; a paths.ini
 // another program holds open; the same through ini_helper.dll's exports, loaded as NSIS loads
 // them; and the player's folder from the registry records its installer writes.
+#include "owned_handle.h"
 #include "program_folder.h"
 #include "registry_values.h"
 #include "settings_win32.h"
@@ -158,11 +159,11 @@ TEST_F(RussianSystem, AnsiVisDirWhereUtf8IsZero) {
 TEST_F(PlayerFolder, PathsIniHeldOpenByAnotherProgram) {
     const fs::path pathsIni = player / L"paths.ini";
     Write(pathsIni, "[Winamp]\r\ninidir=.\\Profile\r\n");
-    const HANDLE held = CreateFileW(pathsIni.wstring().c_str(), GENERIC_READ, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    OwnedHandle held(CreateFileW(pathsIni.wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
     const PlayerSettings s = Resolve(player);
-    CloseHandle(held);
+    held.Reset();
     EXPECT_EQ(s.result, SettingsResult::PathsIniUnreadable);
     EXPECT_EQ(Message(s), Utf8(pathsIni) + ": cannot be read (error 32)"); // sharing violation
 }

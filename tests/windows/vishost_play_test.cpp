@@ -2,6 +2,7 @@
 // reads the region: tones lighting their bands through each player's spectrum, each profile's
 // call pattern, a failed Init, Config, the files vishost refuses, and paths as users have them.
 #include "dialogs.h"
+#include "owned_handle.h"
 #include "text.h"
 #include "vishost_watch.h"
 #include "wav_test_support.h"
@@ -84,12 +85,12 @@ class FailedInit : public testing::TestWithParam<FailedInitCase> {};
 // its player does.
 TEST_P(FailedInit, EndsAsItsPlayerDoes) {
     const FailedInitCase& c = GetParam();
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, SharedRegionName);
-    ASSERT_NE(mutex, nullptr);
+    OwnedHandle mutex(CreateMutexA(nullptr, FALSE, SharedRegionName));
+    ASSERT_TRUE(mutex);
     ChildProcess vishost =
         Start({Bin(L"vishost.exe"), Plugin(), L"--seconds", L"0.2", L"--profile", c.profile});
     EXPECT_EQ(vishost.Wait(RunTimeoutMs), c.exitCode) << vishost.Output();
-    CloseHandle(mutex);
+    mutex.Reset();
     const std::string out = vishost.Output();
     EXPECT_NE(out.find("Init failed: it returned 1; "), std::string::npos) << out;
     EXPECT_NE(out.find(c.told), std::string::npos) << out;

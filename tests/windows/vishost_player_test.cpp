@@ -3,11 +3,14 @@
 // a player's folder laid out as a fresh per-user install (paths.ini with inidir={26}\Winamp,
 // winamp.ini in the Wine user's Application Data, a UTF-8 VISDir with Cyrillic letters and
 // spaces) followed through its settings to the plug-in they choose and start on play; a
-// playlist of two files made by sox at two rates and channel counts; the frame of the decoded
-// block ahead by latencyMs; a pause; the stop and the late Quit; Config as Preferences open it
-// while the plug-in renders; a failed Init; a module that asks to stop; and the one line
-// --player gives when the settings start nothing; and rows of the layouts' table
-// (tests/support/player_layouts.h), each followed as the player follows it.
+// playlist of two files made by sox at two rates and channel counts; the ring slot a Render
+// gets; the pace that delayMs (read every turn) and the system timer's tick give; a pause; the
+// stop and the late Quit; Config as Preferences open it while the plug-in renders; a failed
+// Init; a module that asks to stop, started again at the next track; crashes in Init, Render
+// and Quit; messages and WM_QUIT on the vis thread; what the main window answers; the thread's
+// priority and the DLL folder; the channels not asked for; the one line --player gives when
+// the settings start nothing; and rows of the layouts' table (tests/support/player_layouts.h),
+// each followed as the player follows it.
 #include "player_folder.h"
 #include "sound_files.h"
 #include "text.h"
@@ -34,12 +37,29 @@ using testfiles::Utf8;
 using testfiles::WriteFileBytes;
 
 constexpr wchar_t RecorderName[] = L"vis_recorder.dll";
+// The recorder's modules.
+enum RecorderModule {
+    Plain = 0,
+    InitFails = 1,
+    AsksToStop = 2, // on its 10th Render
+    SlowDelay = 3,  // delayMs 100
+    NoDelay = 4,    // delayMs 0
+    CrashesInInit = 5,
+    CrashesInRender = 6, // its 5th
+    CrashesInQuit = 7,
+    PostsMessages = 8, // 3 messages in its 5th Render, WM_QUIT in its 8th
+    AsksTheMainWindow = 9,
+    OneChannel = 10,
+    NoDelayAsksTheTime = 11, // delayMs 0, and the output time asked in each Render
+};
+constexpr int StopAfter = 10;
+constexpr int CrashAfter = 5;
+constexpr int PostAt = 5;
+constexpr int QuitAt = 8;
 constexpr DWORD PlayTimeoutMs = 30000; // two seconds of sound, and Wine's start on a busy machine
 // The recorder's latencyMs and delayMs (recording_plugin.cpp).
 constexpr double RecorderLatencyMs = 200;
 constexpr double RecorderDelayMs = 25;
-// Winamp 5.x's decoded block, in samples.
-constexpr double BlockFrames = 576;
 
 // "Визуализация с пробелами" in UTF-8, as the player writes VISDir with utf8=1.
 const wchar_t VisFolderName[] = L"Визуализация с пробелами";
@@ -75,6 +95,15 @@ std::vector<Call> ReadRecord(const fs::path& log) {
         calls.push_back(c);
     }
     return calls;
+}
+
+// A text the recorder gave as the hex digits of its bytes.
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
 }
 
 std::vector<Call> Only(const std::vector<Call>& calls, const char* event) {
@@ -139,19 +168,30 @@ protected:
         ASSERT_TRUE(
             WriteFileBytes(ini, "[Winamp]\r\nutf8=1\r\nVISDir=" + Utf8(vis) + "\r\n" + more));
     }
-    void WriteChoice(int module, int autoexec = 1) {
+    void WriteChoice(int module, const std::string& more = "") {
         WriteIni("visplugin_name=vis_recorder.dll\r\nvisplugin_num=" + std::to_string(module) +
-                 "\r\nvisplugin_autoexec=" + std::to_string(autoexec) + "\r\ndisvis=0\r\n");
+                 "\r\nvisplugin_autoexec=1\r\ndisvis=0\r\n" + more);
     }
 
     // vishost --player FOLDER, then `more`, to its end: its exit code and output.
     int Run(const std::vector<std::wstring>& more, std::string& out) {
-        std::vector<std::wstring> args = {Bin(L"vishost.exe"), L"--player", player.wstring()};
+        std::vector<std::wstring> args = {L"--player", player.wstring()};
         args.insert(args.end(), more.begin(), more.end());
-        ChildProcess vishost = Start(args);
+        return RunVishost(args, out);
+    }
+    // vishost with `args`, to its end.
+    static int RunVishost(const std::vector<std::wstring>& args, std::string& out) {
+        std::vector<std::wstring> line = {Bin(L"vishost.exe")};
+        line.insert(line.end(), args.begin(), args.end());
+        ChildProcess vishost = Start(line);
         const int code = vishost.Wait(PlayTimeoutMs);
         out = vishost.Output();
         return code;
+    }
+    // Module `module` of the recorder, given by the folder's list rather than the player's
+    // settings: a plug-in the user started by hand, with no winamp.ini behind it.
+    std::vector<std::wstring> Picked(int module) const {
+        return {L"--plugins", vis.wstring(), L"--pick", L"1:" + std::to_wstring(module)};
     }
 
     fs::path Log() const { return vis / (std::wstring(RecorderName) + L".log"); }
@@ -200,10 +240,10 @@ protected:
 };
 
 // A constant offset of 8192 (mono, 44.1 kHz), then a 3 kHz tone at 48 kHz (stereo). Winamp 5.x's
-// spectrum of a block of the offset: 30 59 47 35 22 9 6 3 in entries 0 to 7 (the DC filter at
+// spectrum of a block of the offset: 30 59 47 36 22 9 6 3 in entries 0 to 7 (the DC filter at
 // rest in every block); of the tone: its peak at entry (e - 1) * 48000 / 1024 = 3000 Hz, e = 65.
 TEST_F(FreshPerUserInstall, PlaysAPlaylistIntoTheChosenPluginAsWinampDoes) {
-    WriteChoice(0);
+    WriteChoice(Plain);
     std::string out;
     ASSERT_EQ(
         Run({L"--wav", SoundFile("PlaylistOffset"), L"--wav", SoundFile("PlaylistTone3kHz")}, out),
@@ -240,7 +280,7 @@ TEST_F(FreshPerUserInstall, PlaysAPlaylistIntoTheChosenPluginAsWinampDoes) {
                                      [](const Call& c) { return c.Int("sRate") == 48000; });
     ASSERT_NE(second, renders.begin()) << Events(calls);
     ASSERT_NE(second, renders.end()) << Events(calls);
-    const int offsetEntries[] = {30, 59, 47, 35, 22, 9, 6, 3};
+    const int offsetEntries[] = {30, 59, 47, 36, 22, 9, 6, 3};
     for (auto r = renders.begin(); r != second; ++r) {
         ASSERT_EQ(r->Int("sRate"), 44100);
         ASSERT_EQ(r->Int("nCh"), 1);
@@ -250,7 +290,7 @@ TEST_F(FreshPerUserInstall, PlaysAPlaylistIntoTheChosenPluginAsWinampDoes) {
         for (int expected : offsetEntries) {
             int entry = -1;
             low >> entry;
-            EXPECT_NEAR(entry, expected, 1) << "entries " << (*r)["low0"];
+            EXPECT_EQ(entry, expected) << "entries " << (*r)["low0"];
         }
     }
     for (auto r = second; r != renders.end(); ++r) {
@@ -281,50 +321,120 @@ TEST_F(FreshPerUserInstall, PlaysAPlaylistIntoTheChosenPluginAsWinampDoes) {
 
 // ---- timing ------------------------------------------------------------------------------
 
-// 0.6 s of silence, then 0.6 s of a tone at FFT bin 39 (entry 79), 44.1 kHz mono.
-wavtest::Bytes SilenceThenTone() {
+// Silence, then a tone at FFT bin 39 (entry 79), 44.1 kHz mono: `silence` samples of the one,
+// `tone` of the other.
+wavtest::Bytes SilenceThenTone(int silence, int tone) {
     constexpr int Rate = 44100;
-    constexpr int Half = Rate * 6 / 10;
     wavtest::Bytes data;
-    for (int n = 0; n < 2 * Half; ++n) {
-        const double tone = n < Half ? 0.0 : 8192.0 * std::sin(2 * 3.14159265358979 * 39 * n / 512);
-        wavtest::Put16(data,
-                       static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(tone))));
+    for (int n = 0; n < silence + tone; ++n) {
+        const double v = n < silence ? 0.0 : 8192.0 * std::sin(2 * 3.14159265358979 * 39 * n / 512);
+        wavtest::Put16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v))));
     }
     return wavtest::Riff(
         {wavtest::Chunk("fmt ", wavtest::FmtBody({1, 1, Rate, 16})), wavtest::Chunk("data", data)});
 }
 
-// Each Render gets the frame of the decoded block that holds the output time + latencyMs: the
-// tone starts at sample 26460, so the first whole block of it is block 46 (26496 = 600.8 ms),
-// and its frame comes at the clock's 600.8 - 200 = 400.8 ms, the next render after it within
-// one interval. A player that rendered the clock's own position would show it at 600 ms.
-TEST_F(WinampFolder, EachRenderGetsTheBlockAheadByLatencyMs) {
-    WriteChoice(0);
+// The player keeps the decoded blocks' frames in a ring with their times and hands over the
+// slot after the block nearest to the output time + latencyMs. 0.6 s of silence (26460
+// samples) and 0.6 s of tone: the tone's first whole block is 46 (from sample 26496), and that
+// block's slot follows the nearest once block 45 is the nearest, at 44.5 blocks of 576 / 44.1
+// = 581.2 ms: output time 581.2 - 200 = 381.2 ms. Each Render of the module with no delay
+// asks the main window for the output time (wParam 0), so every frame is checked against the
+// time it was handed over for; the block that holds the time (from 600.8 - 200 = 400.8 ms) would
+// keep silence up to there.
+TEST_F(WinampFolder, EachRenderGetsTheSlotAfterTheNearestBlock) {
+    WriteChoice(NoDelayAsksTheTime);
     const fs::path wav = root / L"тишина, потом тон.wav";
-    ASSERT_TRUE(WriteFileBytes(wav, SilenceThenTone()));
+    ASSERT_TRUE(WriteFileBytes(wav, SilenceThenTone(26460, 26460)));
+    std::string out;
+    ASSERT_EQ(Run({L"--wav", wav.wstring()}, out), 0) << out;
+    const std::vector<Call> renders = Only(Record(), "Render"); // silence's frames are all zero
+    constexpr int FirstToneMs = 381; // the output time, in whole ms as the window gives it
+    std::size_t silent = 0, tone = 0, beforeTheHeldBlock = 0;
+    for (const Call& r : renders) {
+        const int position = r.Int("position");
+        if (position < FirstToneMs - 1) {
+            EXPECT_EQ(r.Int("peak0"), 0) << "output time " << position;
+            ++silent;
+        } else if (position > FirstToneMs + 1) {
+            EXPECT_EQ(r.Int("peak0"), 79) << "output time " << position;
+            ++tone;
+            beforeTheHeldBlock += position < 400;
+        }
+    }
+    std::printf("%u renders of silence, %u of the tone (%u before 400 ms)\n",
+                static_cast<unsigned>(silent), static_cast<unsigned>(tone),
+                static_cast<unsigned>(beforeTheHeldBlock));
+    EXPECT_GT(silent, 0u);
+    EXPECT_GT(beforeTheHeldBlock, 0u);
+}
+
+// A block shorter than 576 samples, the end of a file, gets no frame of its own: 76 whole blocks
+// of silence, then 400 samples of the tone, which no Render ever shows.
+TEST_F(WinampFolder, AShortLastBlockGetsNoFrame) {
+    WriteChoice(Plain);
+    const fs::path wav = root / L"тон в коротком блоке.wav";
+    ASSERT_TRUE(WriteFileBytes(wav, SilenceThenTone(76 * 576, 400)));
     std::string out;
     ASSERT_EQ(Run({L"--wav", wav.wstring()}, out), 0) << out;
     const std::vector<Call> renders = Only(Record(), "Render");
-    ASSERT_FALSE(renders.empty()) << out;
-    const auto tone = std::find_if(renders.begin(), renders.end(),
-                                   [](const Call& c) { return c.Int("peak0") == 79; });
-    ASSERT_NE(tone, renders.end()) << Events(renders);
-    const double firstToneBlockMs = 46 * BlockFrames * 1000 / 44100;
-    const double atMs = tone->t - renders.front().t;
-    std::printf("the tone's first frame at %.1f ms of the clock\n", atMs);
-    EXPECT_GE(atMs, firstToneBlockMs - RecorderLatencyMs - 1);
-    EXPECT_LT(atMs, firstToneBlockMs - RecorderLatencyMs + 4 * RecorderDelayMs);
-    // Until then every frame is one of silence.
-    for (auto r = renders.begin(); r != tone; ++r) {
-        EXPECT_EQ(r->Int("peak0"), 0);
+    ASSERT_GE(renders.size(), 10u) << out;
+    for (const Call& r : renders) {
+        EXPECT_EQ(r.Int("peak0"), 0) << Events(renders);
     }
 }
+
+struct PaceCase {
+    const char* name;
+    RecorderModule module;
+    const wchar_t* tick; // --tick's value; null: none
+    double fromMs, toMs; // the mean interval between renders, by hand; `toMs` the slack of a
+                         // loaded machine, which can only make it longer
+};
+
+void PrintTo(const PaceCase& c, std::ostream* os) {
+    *os << c.name; // failures name the case, not its bytes
+}
+
+class RenderPace : public WinampFolder, public testing::WithParamInterface<PaceCase> {};
+
+// Each turn ends with Sleep(delayMs), delayMs read afresh: a module that sets 100 in Init gets
+// about 10 renders a second, one that sets 0 as many as the machine gives. With the timer's
+// tick of a stock Windows, 15.625 ms, a Sleep(25) lasts until the second tick after it began:
+// 31.25 ms, 32 renders a second.
+TEST_P(RenderPace, FollowsDelayMsAndTheTick) {
+    const PaceCase& c = GetParam();
+    WriteChoice(c.module);
+    std::vector<std::wstring> args = {L"--wav", SoundFile("PlaylistOffset")};
+    if (c.tick != nullptr) {
+        args.insert(args.end(), {L"--tick", c.tick});
+    }
+    std::string out;
+    ASSERT_EQ(Run(args, out), 0) << out;
+    const std::vector<Call> renders = SoundRenders(Record());
+    ASSERT_GE(renders.size(), 3u) << out;
+    const double meanMs = (renders.back().t - renders.front().t) / (renders.size() - 1);
+    std::printf("%u renders, %.2f ms apart on average: %.1f a second\n",
+                static_cast<unsigned>(renders.size()), meanMs, 1000 / meanMs);
+    EXPECT_GE(meanMs, c.fromMs);
+    EXPECT_LE(meanMs, c.toMs);
+}
+
+const PaceCase PaceCases[] = {
+    {"DelayMsOf100SetInInitGivesTenRendersASecond", SlowDelay, nullptr, 99, 200},
+    // Well below the 25 ms a fallback would give, also on a loaded machine.
+    {"DelayMsOf0RendersWithoutWaiting", NoDelay, nullptr, 0, 15},
+    // The first interval alone may be as short as the 25 ms asked.
+    {"AStockWindowsTickMakesSleep25Last31Ms", Plain, L"15.625", 30, 60},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, RenderPace, testing::ValuesIn(PaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // No Render while paused: the one gap between renders is the pause, and the clock stands
 // meanwhile (the track plays on afterwards, all of its 1.0 s rendered).
 TEST_F(WinampFolder, NoRenderWhilePaused) {
-    WriteChoice(0);
+    WriteChoice(Plain);
     std::string out;
     ASSERT_EQ(Run({L"--wav", SoundFile("PlaylistOffset"), L"--pause", L"0.3:0.8"}, out), 0) << out;
     EXPECT_NE(out.find("Paused at 0.3"), std::string::npos) << out;
@@ -348,7 +458,7 @@ TEST_F(WinampFolder, NoRenderWhilePaused) {
 // On stop one all-zero frame and no more Render; the plug-in stays loaded, and Quit comes when
 // vishost exits, here half a second later.
 TEST_F(WinampFolder, StopSendsOneZeroFrameAndQuitComesOnExit) {
-    WriteChoice(0);
+    WriteChoice(Plain);
     std::string out;
     ASSERT_EQ(
         Run({L"--wav", SoundFile("PlaylistOffset"), L"--seconds", L"0.3", L"--stopped", L"0.5"},
@@ -372,7 +482,7 @@ TEST_F(WinampFolder, StopSendsOneZeroFrameAndQuitComesOnExit) {
 // hwndParent set, while the plug-in thread renders on. vishost closes its box once the
 // playlist is over.
 TEST_F(WinampFolder, ConfigComesFromTheUiThreadWhileThePluginRenders) {
-    WriteChoice(0);
+    WriteChoice(Plain);
     std::string out;
     ASSERT_EQ(Run({L"--wav", SoundFile("PlaylistOffset"), L"--config-at", L"0.2"}, out), 0) << out;
     EXPECT_NE(out.find("Config: opened at 0.20 s from the UI thread through a second "
@@ -405,7 +515,7 @@ TEST_F(WinampFolder, ConfigComesFromTheUiThreadWhileThePluginRenders) {
 
 // A failed Init: no Render, no Quit, only FreeLibrary.
 TEST_F(WinampFolder, AfterAFailedInitOnlyFreeLibrary) {
-    WriteChoice(1); // "Recorder whose Init fails"
+    WriteChoice(InitFails);
     std::string out;
     EXPECT_EQ(Run({L"--wav", SoundFile("PlaylistOffset")}, out), 1) << out;
     EXPECT_NE(out.find("Init failed: it returned 1; Winamp neither renders nor calls Quit"),
@@ -419,19 +529,262 @@ TEST_F(WinampFolder, AfterAFailedInitOnlyFreeLibrary) {
     EXPECT_EQ(calls.back().event, "Unload");
 }
 
-// A non-zero Render: Quit at once, no zero frame.
-TEST_F(WinampFolder, ANonZeroRenderBringsQuitAtOnce) {
-    WriteChoice(2); // "Recorder that asks to stop", on its tenth Render
+struct StopCase {
+    const char* name;
+    bool byPlayer; // started by the player's settings (autoexec on), else by hand
+    const char* told;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name; // failures name the case, not its bytes
+}
+
+class NonZeroRender : public WinampFolder, public testing::WithParamInterface<StopCase> {};
+
+// A non-zero Render: Quit at once, no zero frame, FreeLibrary; with visplugin_autoexec on the
+// player starts the plug-in again at the next track, on a vis thread of its own, and the same
+// happens there.
+TEST_P(NonZeroRender, EndsThePluginAndAutoexecStartsItAgainAtTheNextTrack) {
+    const StopCase& c = GetParam();
+    WriteChoice(AsksToStop);
+    std::vector<std::wstring> args =
+        c.byPlayer ? std::vector<std::wstring>{L"--player", player.wstring()} : Picked(AsksToStop);
+    args.insert(args.end(),
+                {L"--wav", SoundFile("PlaylistOffset"), L"--wav", SoundFile("PlaylistOffset")});
+    std::string out;
+    ASSERT_EQ(RunVishost(args, out), 0) << out;
+    EXPECT_NE(out.find("Render returned 1: the module asked to stop\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.told), std::string::npos) << out;
+    const std::vector<Call> calls = Record();
+    const std::size_t starts = c.byPlayer ? 2 : 1;
+    const std::size_t listing = c.byPlayer ? 0 : 1; // --plugins loads it once to list it
+    const std::vector<Call> inits = Only(calls, "Init");
+    ASSERT_EQ(inits.size(), starts) << Events(calls);
+    EXPECT_EQ(Only(calls, "Load").size(), listing + starts) << Events(calls);
+    EXPECT_EQ(Only(calls, "Unload").size(), listing + starts) << Events(calls);
+    EXPECT_EQ(Only(calls, "Render").size(), starts * StopAfter) << Events(calls);
+    EXPECT_EQ(SoundRenders(calls).size(), starts * StopAfter) << "no zero frame";
+    const std::vector<Call> quits = Only(calls, "Quit");
+    ASSERT_EQ(quits.size(), starts) << Events(calls);
+    // Each start: Init, its renders, Quit at once, FreeLibrary.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].event != "Quit") {
+            continue;
+        }
+        EXPECT_EQ(calls[i - 1].event, "Render") << Events(calls);
+        EXPECT_LT(calls[i].t - calls[i - 1].t, 4 * RecorderDelayMs);
+        EXPECT_EQ(calls.at(i + 1).event, "Unload") << Events(calls);
+        EXPECT_EQ(calls[i].thread, inits[start++].thread);
+    }
+    if (c.byPlayer) {
+        EXPECT_NE(inits[0].thread, inits[1].thread) << "the same vis thread again";
+    }
+}
+
+const StopCase StopCases[] = {
+    {"ByThePlayersSettings", true,
+     "Started again at track 2, as Winamp does on play with visplugin_autoexec on\n"},
+    {"ByHand", false, "Not started again at track 2: visplugin_autoexec is off\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Starts, NonZeroRender, testing::ValuesIn(StopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CrashCase {
+    const char* name;
+    RecorderModule module;
+    const char* call;
+    std::size_t renders; // before the crash: at least these many
+    bool quit;           // Quit comes
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os) {
+    *os << c.name; // failures name the case, not its bytes
+}
+
+class PluginCrash : public WinampFolder, public testing::WithParamInterface<CrashCase> {};
+
+// Init, Render and Quit run under structured exception handling: a crash is one line that names
+// the call and the plug-in, Quit still follows a crashed Render (not a crashed Init), the DLL
+// is freed, and vishost exits 1.
+TEST_P(PluginCrash, IsOneLineAndExits1) {
+    const CrashCase& c = GetParam();
+    WriteChoice(c.module);
+    std::string out;
+    EXPECT_EQ(Run({L"--wav", SoundFile("PlaylistOffset"), L"--seconds", L"0.5"}, out), 1) << out;
+    const std::string line =
+        "vishost: " + Utf8(vis / RecorderName) + ": module " + std::to_string(c.module) + " \"";
+    const std::size_t at = out.find(line);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string told = out.substr(at, out.find('\n', at) - at);
+    EXPECT_NE(told.find(std::string("\": ") + c.call +
+                        " crashed: exception 0xC0000005 (access violation) at 0x"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(out.find(" crashed: "), out.rfind(" crashed: ")) << "one line:\n" << out;
+    const std::vector<Call> calls = Record();
+    EXPECT_GE(Only(calls, "Render").size(), c.renders) << Events(calls);
+    EXPECT_EQ(Only(calls, "Quit").size(), c.quit ? 1u : 0u) << Events(calls);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().event, "Unload") << Events(calls);
+    if (c.module == CrashesInRender) {
+        const std::vector<Call> renders = Only(calls, "Render");
+        EXPECT_EQ(renders.size(), static_cast<std::size_t>(CrashAfter)) << Events(calls);
+        EXPECT_EQ(calls[calls.size() - 2].event, "Quit") << Events(calls);
+    }
+}
+
+const CrashCase CrashCases[] = {
+    {"InInitNoRenderNoQuit", CrashesInInit, "Init", 0, false},
+    {"InRenderQuitStillComes", CrashesInRender, "Render", CrashAfter, true},
+    {"InQuit", CrashesInQuit, "Quit", 1, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, PluginCrash, testing::ValuesIn(CrashCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each turn of the vis thread takes one message, if there is one, and then no Render: the three
+// messages posted in the 5th Render come one a turn, each after a Sleep(25), before the 6th
+// Render; the WM_QUIT posted in the 8th ends the plug-in with Quit on the next turn.
+TEST_F(WinampFolder, OneMessageATurnAndWmQuitEndsThePlugin) {
+    WriteChoice(PostsMessages);
     std::string out;
     ASSERT_EQ(Run({L"--wav", SoundFile("PlaylistOffset")}, out), 0) << out;
-    EXPECT_NE(out.find("Render returned 1: the module asked to stop\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Quit: a WM_QUIT came to the plug-in's thread\n"), std::string::npos) << out;
     const std::vector<Call> calls = Record();
-    const std::vector<Call> renders = Only(calls, "Render");
-    ASSERT_EQ(renders.size(), 10u) << Events(calls);
-    EXPECT_EQ(SoundRenders(calls).size(), 10u) << "no zero frame";
-    const std::vector<Call> quits = Only(calls, "Quit");
-    ASSERT_EQ(quits.size(), 1u) << Events(calls);
-    EXPECT_LT(quits[0].t - renders.back().t, 4 * RecorderDelayMs);
+    std::vector<Call> turns; // the renders and the messages, in order
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(turns),
+                 [](const Call& c) { return c.event == "Render" || c.event == "Message"; });
+    ASSERT_EQ(turns.size(), static_cast<std::size_t>(QuitAt + 3)) << Events(calls);
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        const bool message = i >= PostAt && i < PostAt + 3;
+        EXPECT_EQ(turns[i].event, message ? "Message" : "Render") << i << ": " << Events(calls);
+        if (i > 0) {
+            EXPECT_GE(turns[i].t - turns[i - 1].t, RecorderDelayMs - 2) << "turn " << i;
+        }
+    }
+    const auto quit =
+        std::find_if(calls.begin(), calls.end(), [](const Call& c) { return c.event == "Quit"; });
+    ASSERT_NE(quit, calls.end()) << Events(calls);
+    EXPECT_EQ((quit - 1)->event, "Render");
+    EXPECT_EQ((quit + 1)->event, "Unload");
+    EXPECT_EQ(Only(calls, "Init").size(), 1u) << "one track: nothing to start again at";
+}
+
+struct WindowCase {
+    const char* name;
+    bool byPlayer;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name; // failures name the case, not its bytes
+}
+
+class MainWindow : public WinampFolder, public testing::WithParamInterface<WindowCase> {};
+
+// hwndParent answers WM_WA_IPC as the player's main window does: the version, whether it plays
+// (1, 3 while paused, 1 again, 0 once stopped), the output time, the settings file and folder
+// and the plug-in folder in the ANSI code page (the settings the player's folder leads to, or
+// without it the plug-in's own folder), the vis window set and got back, that a vis plug-in
+// runs; 0 for the embedded-window interface and for any request it does not know.
+TEST_P(MainWindow, AnswersAsThePlayersDoes) {
+    const WindowCase& c = GetParam();
+    WriteChoice(AsksTheMainWindow);
+    std::vector<std::wstring> args = c.byPlayer
+                                         ? std::vector<std::wstring>{L"--player", player.wstring()}
+                                         : Picked(AsksTheMainWindow);
+    args.insert(args.end(), {L"--wav", SoundFile("PlaylistOffset"), L"--pause", L"0.3:0.3"});
+    std::string out;
+    ASSERT_EQ(RunVishost(args, out), 0) << out;
+    const std::vector<Call> calls = Record();
+    const std::vector<Call> answers = Only(calls, "Answers");
+    ASSERT_EQ(answers.size(), 1u) << Events(calls);
+    const Call& a = answers[0];
+    EXPECT_EQ(a["version"], "5066");
+    EXPECT_EQ(a.Int("playing"), 1);
+    EXPECT_EQ(a.Int("position"), 0);
+    EXPECT_EQ(a.Int("length"), 1); // 1.0057 s
+    const fs::path folder = c.byPlayer ? settings : vis;
+    const fs::path file = folder / L"Winamp.ini"; // the player's name for it, whatever the file's
+    EXPECT_EQ(FromHex(a["inidir"]), AnsiFromWide(folder.wstring()));
+    EXPECT_EQ(FromHex(a["inifile"]), AnsiFromWide(file.wstring()));
+    EXPECT_EQ(FromHex(a["plugindir"]), AnsiFromWide(vis.wstring()));
+    EXPECT_EQ(a.Int("embed"), 0);
+    EXPECT_EQ(a.Int("setvis"), 0);
+    EXPECT_EQ(a.Int("getvis"), 1);
+    EXPECT_EQ(a.Int("visrunning"), 1);
+    EXPECT_EQ(a.Int("unknown"), 0);
+    std::vector<int> states;
+    for (const Call& p : Only(calls, "Playing")) {
+        states.push_back(p.Int("state"));
+    }
+    EXPECT_EQ(states, (std::vector<int>{1, 3, 1, 0})) << Events(calls);
+    // Asked within each Render: playing, but for one a pause or the stop may have just
+    // overtaken.
+    const std::vector<Call> renders = SoundRenders(calls);
+    std::size_t playing = 0;
+    for (const Call& r : renders) {
+        playing += r.Int("playing") == 1;
+        EXPECT_LE(r.Int("position"), 1006);
+    }
+    EXPECT_GE(playing + 2, renders.size()) << Events(calls);
+}
+
+const WindowCase WindowCases[] = {{"ForThePlayersSettings", true},
+                                  {"ForAPluginStartedByHand", false}};
+
+INSTANTIATE_TEST_SUITE_P(Starts, MainWindow, testing::ValuesIn(WindowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PriorityCase {
+    const char* name;
+    const char* setting; // winamp.ini's line; empty: none
+    int priority;        // GetThreadPriority on the vis thread
+};
+
+void PrintTo(const PriorityCase& c, std::ostream* os) {
+    *os << c.name; // failures name the case, not its bytes
+}
+
+class VisThread : public WinampFolder, public testing::WithParamInterface<PriorityCase> {};
+
+// The vis thread runs at the priority visplugin_priority names (0 idle to 4 highest, 2 normal,
+// the default), and the player has set its DLL folder to <player folder>\Shared.
+TEST_P(VisThread, RunsAtThePriorityTheSettingsNameWithThePlayersDllFolder) {
+    const PriorityCase& c = GetParam();
+    WriteChoice(Plain, c.setting);
+    std::string out;
+    ASSERT_EQ(Run({L"--wav", SoundFile("PlaylistOffset"), L"--seconds", L"0.1"}, out), 0) << out;
+    const std::vector<Call> inits = Only(Record(), "Init");
+    ASSERT_EQ(inits.size(), 1u) << out;
+    EXPECT_EQ(inits[0].Int("priority"), c.priority);
+    EXPECT_EQ(FromHex(inits[0]["dlldir"]), Utf8(player / L"Shared"));
+}
+
+const PriorityCase PriorityCases[] = {
+    {"NormalByDefault", "", THREAD_PRIORITY_NORMAL},
+    {"Priority0IsIdle", "visplugin_priority=0\r\n", THREAD_PRIORITY_IDLE},
+    {"Priority1IsBelowNormal", "visplugin_priority=1\r\n", THREAD_PRIORITY_BELOW_NORMAL},
+    {"Priority4IsHighest", "visplugin_priority=4\r\n", THREAD_PRIORITY_HIGHEST},
+    {"Priority7IsNormal", "visplugin_priority=7\r\n", THREAD_PRIORITY_NORMAL},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, VisThread, testing::ValuesIn(PriorityCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A module with spectrumNch and waveformNch 1 gets channel 0 only: channel 1 of both keeps
+// what the module put there.
+TEST_F(WinampFolder, TheChannelsNotAskedForAreLeftAsTheyWere) {
+    WriteChoice(OneChannel);
+    std::string out;
+    ASSERT_EQ(Run({L"--wav", SoundFile("PlaylistTone3kHz"), L"--seconds", L"0.3"}, out), 0) << out;
+    const std::vector<Call> renders = SoundRenders(Record());
+    ASSERT_GE(renders.size(), 3u) << out;
+    for (const Call& r : renders) {
+        EXPECT_EQ(r.Int("kept1"), 1);
+        EXPECT_EQ(r.Int("peak0"), 65); // 3 kHz at 48 kHz
+    }
 }
 
 // ---- what --player says when the settings start nothing -------------------------------------
@@ -442,6 +795,10 @@ struct NothingCase {
     // The whole line, from the settings file's and the vis folder's paths.
     std::string (*line)(const std::string& ini, const std::string& vis);
 };
+
+void PrintTo(const NothingCase& c, std::ostream* os) {
+    *os << c.name; // failures name the case, not its bytes
+}
 
 class NothingStarts : public WinampFolder, public testing::WithParamInterface<NothingCase> {};
 

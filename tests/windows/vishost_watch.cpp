@@ -1,4 +1,5 @@
 #include "vishost_watch.h"
+#include "owned_handle.h"
 
 #include "clock.h"
 #include "program_folder.h"
@@ -55,13 +56,6 @@ public:
     Observer(ChildProcess& vishost, Watched& w)
         : vishost_(vishost), w_(w), startMs_(ClockMs()),
           process_(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, vishost.id())) {}
-    ~Observer() {
-        if (process_ != nullptr) {
-            CloseHandle(process_);
-        }
-    }
-    Observer(const Observer&) = delete;
-    Observer& operator=(const Observer&) = delete;
 
     void Look() {
         if (w_.initMs < 0 && vishost_.Output().find("Init returned 0\n") != std::string::npos) {
@@ -70,8 +64,8 @@ public:
         // Read only while it runs: an ended process has no counters left to report.
         PROCESS_MEMORY_COUNTERS counters = {};
         counters.cb = sizeof counters;
-        if (process_ != nullptr && vishost_.Running() &&
-            GetProcessMemoryInfo(process_, &counters, sizeof counters) &&
+        if (process_ && vishost_.Running() &&
+            GetProcessMemoryInfo(process_.get(), &counters, sizeof counters) &&
             counters.PeakWorkingSetSize != 0) {
             w_.peakWorkingSet = counters.PeakWorkingSetSize;
         }
@@ -81,7 +75,7 @@ private:
     ChildProcess& vishost_;
     Watched& w_;
     double startMs_;
-    HANDLE process_;
+    OwnedHandle process_; // none where it cannot be opened: no figure then
 };
 
 } // namespace
