@@ -90,9 +90,9 @@ std::string Events(const std::vector<Call>& calls) {
     return text;
 }
 
-// A file of the sound files' fixture (tests/support/make_sound_files.py), beside the tests.
+// A file of the sound files, by its name in their list.
 std::wstring SoundFile(const char* name) {
-    return Bin(WideFromUtf8(SOUND_FILES_FOLDER) + L"\\" + WideFromUtf8(SoundFileNamed(name).file));
+    return SoundFilePath(SoundFileNamed(name).file);
 }
 
 // The shell folder that {26} names in paths.ini: the Wine user's Application Data.

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 std::wstring Bin(const std::wstring& file) {
     return ThisProgramFolder() + file;
@@ -16,6 +17,12 @@ std::wstring Bin(const std::wstring& file) {
 
 std::wstring Plugin() {
     return WideFromUtf8(PluginPath());
+}
+
+std::wstring SoundFilePath(const char* file) {
+    const std::filesystem::path folder =
+        std::filesystem::path(ThisProgramFolder()) / WideFromUtf8(SOUND_FILES_FROM_BIN);
+    return (folder / WideFromUtf8(file)).lexically_normal().wstring();
 }
 
 ChildProcess Start(const std::vector<std::wstring>& args) {

@@ -19,6 +19,9 @@ constexpr int HalfScale = 128;
 std::wstring Bin(const std::wstring& file);
 // The plug-in the tests load, by its wide path.
 std::wstring Plugin();
+// A file of the sound files that tests/support/make_sound_files.py makes, by its UTF-8 name, as
+// a wide path: the tools made the files under their UTF-8 names, which Wine gives back as these.
+std::wstring SoundFilePath(const char* file);
 ChildProcess Start(const std::vector<std::wstring>& args);
 
 // A 16-bit mono PCM file at 44.1 kHz (the 44-byte canonical header, then the samples) of a pure
