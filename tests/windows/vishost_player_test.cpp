@@ -36,6 +36,10 @@ constexpr DWORD PlayTimeoutMs = 30000; // two seconds of sound, and Wine's start
 // The recorder's latencyMs and delayMs (recording_plugin.cpp).
 constexpr double RecorderLatencyMs = 200;
 constexpr double RecorderDelayMs = 25;
+// What a loaded machine (two busy CPUs) may put between vishost's reading of its clock and the
+// recorder's record of the call that follows: the bounds below that a late record could cross
+// allow this much, and are still far from what a player that got the timing wrong would show.
+constexpr double LoadSlackMs = 100;
 // Winamp 5.x's decoded block, in samples.
 constexpr double BlockFrames = 576;
 
@@ -278,6 +282,20 @@ TEST_F(FreshPerUserInstall, PlaysAPlaylistIntoTheChosenPluginAsWinampDoes) {
 }
 
 // ---- timing ------------------------------------------------------------------------------
+// Measured from events of the record: vishost starts its clock after Init has returned and
+// before the first Render, so the time from Init is never shorter than the clock's, and the time
+// from the first Render never longer (but for LoadSlackMs).
+
+// The longest gap between two renders in a row, but for the one at `except` (after it).
+double LongestGapBut(const std::vector<Call>& renders, std::size_t except) {
+    double longest = 0;
+    for (std::size_t i = 1; i < renders.size(); ++i) {
+        if (i - 1 != except) {
+            longest = std::max(longest, renders[i].t - renders[i - 1].t);
+        }
+    }
+    return longest;
+}
 
 // 0.6 s of silence, then 0.6 s of a tone at FFT bin 39 (entry 79), 44.1 kHz mono.
 wavtest::Bytes SilenceThenTone() {
@@ -295,8 +313,9 @@ wavtest::Bytes SilenceThenTone() {
 
 // Each Render gets the frame of the decoded block that holds the output time + latencyMs: the
 // tone starts at sample 26460, so the first whole block of it is block 46 (26496 = 600.8 ms),
-// and its frame comes at the clock's 600.8 - 200 = 400.8 ms, the next render after it within
-// one interval. A player that rendered the clock's own position would show it at 600 ms.
+// and its frame comes at the clock's 600.8 - 200 = 400.8 ms: never sooner after Init, and the
+// render before it, of silence, sooner after the first render. A player that rendered the
+// clock's own position would show it at 600 ms, its last frame of silence at 575 or later.
 TEST_F(WinampFolder, EachRenderGetsTheBlockAheadByLatencyMs) {
     WriteChoice(0);
     const fs::path wav = root / L"тишина, потом тон.wav";
@@ -308,11 +327,15 @@ TEST_F(WinampFolder, EachRenderGetsTheBlockAheadByLatencyMs) {
     const auto tone = std::find_if(renders.begin(), renders.end(),
                                    [](const Call& c) { return c.Int("peak0") == 79; });
     ASSERT_NE(tone, renders.end()) << Events(renders);
-    const double firstToneBlockMs = 46 * BlockFrames * 1000 / 44100;
-    const double atMs = tone->t - renders.front().t;
-    std::printf("the tone's first frame at %.1f ms of the clock\n", atMs);
-    EXPECT_GE(atMs, firstToneBlockMs - RecorderLatencyMs - 1);
-    EXPECT_LT(atMs, firstToneBlockMs - RecorderLatencyMs + 4 * RecorderDelayMs);
+    ASSERT_NE(tone, renders.begin()) << Events(renders);
+    const double dueMs = 46 * BlockFrames * 1000 / 44100 - RecorderLatencyMs;
+    const double fromInit = tone->t - Only(Record(), "Init").at(0).t;
+    const double silenceFromFirst = (tone - 1)->t - renders.front().t;
+    std::printf("the tone's first frame %.1f ms after Init, the last of silence %.1f ms after "
+                "the first render\n",
+                fromInit, silenceFromFirst);
+    EXPECT_GE(fromInit, dueMs);
+    EXPECT_LT(silenceFromFirst, dueMs + LoadSlackMs);
     // Until then every frame is one of silence.
     for (auto r = renders.begin(); r != tone; ++r) {
         EXPECT_EQ(r->Int("peak0"), 0);
@@ -320,7 +343,9 @@ TEST_F(WinampFolder, EachRenderGetsTheBlockAheadByLatencyMs) {
 }
 
 // No Render while paused: the one gap between renders is the pause, and the clock stands
-// meanwhile (the track plays on afterwards, all of its 1.0 s rendered).
+// meanwhile (the track plays on afterwards, all of its 1.0 s rendered). The pause begins at the
+// first check of the clock at 0.3 s or later, at most a gap between renders after the last
+// render before it; the track ends, likewise, at most a gap after its last render.
 TEST_F(WinampFolder, NoRenderWhilePaused) {
     WriteChoice(0);
     std::string out;
@@ -333,14 +358,22 @@ TEST_F(WinampFolder, NoRenderWhilePaused) {
         gaps.push_back(renders[i].t - renders[i - 1].t);
     }
     const auto longest = std::max_element(gaps.begin(), gaps.end());
-    EXPECT_GE(*longest, 800.0);
-    EXPECT_LT(*longest, 800.0 + 10 * RecorderDelayMs);
+    const std::size_t pause = longest - gaps.begin();
+    const double gap = LongestGapBut(renders, pause);
+    // The pause's 800 ms less a millisecond that the system's timer may round away; at most
+    // the gaps on either side of it more.
+    EXPECT_GE(*longest, 800.0 - 1);
+    EXPECT_LT(*longest, 800.0 + 2 * gap + LoadSlackMs);
     // The pause came after about 0.3 s of rendering, and the rest of the track after it.
-    const double before = renders[longest - gaps.begin()].t - renders.front().t;
-    const double after = renders.back().t - renders[longest - gaps.begin() + 1].t;
-    std::printf("rendered %.0f ms before the pause and %.0f ms after it\n", before, after);
-    EXPECT_NEAR(before, 300, 3 * RecorderDelayMs);
-    EXPECT_NEAR(before + after, 1005.7, 6 * RecorderDelayMs);
+    const double before = renders[pause].t - renders.front().t;
+    const double after = renders.back().t - renders[pause + 1].t;
+    std::printf("rendered %.0f ms before the pause and %.0f ms after it; the longest other gap "
+                "%.0f ms\n",
+                before, after, gap);
+    EXPECT_LT(before, 300 + LoadSlackMs);
+    EXPECT_GT(before, 300 - gap - LoadSlackMs);
+    EXPECT_LT(before + after, 1005.7 + LoadSlackMs);
+    EXPECT_GT(before + after, 1005.7 - 2 * gap - LoadSlackMs);
 }
 
 // On stop one all-zero frame and no more Render; the plug-in stays loaded, and Quit comes when
@@ -429,7 +462,8 @@ TEST_F(WinampFolder, ANonZeroRenderBringsQuitAtOnce) {
     EXPECT_EQ(SoundRenders(calls).size(), 10u) << "no zero frame";
     const std::vector<Call> quits = Only(calls, "Quit");
     ASSERT_EQ(quits.size(), 1u) << Events(calls);
-    EXPECT_LT(quits[0].t - renders.back().t, 4 * RecorderDelayMs);
+    // At once: well before the end of the playlist, which is a second away.
+    EXPECT_LT(quits[0].t - renders.back().t, RecorderDelayMs + LoadSlackMs);
 }
 
 // ---- what --player says when the settings start nothing -------------------------------------
