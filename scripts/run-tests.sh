@@ -20,10 +20,20 @@ presets=(native native-asan mingw32)
 export QUORVANTIS_WINE_RERUNS=$root/$logs/wine-reruns.log
 : >"$QUORVANTIS_WINE_RERUNS"
 
+# The Windows tests' Wine sessions start first: on a fresh clone each makes its prefix, which
+# takes a while, and not while the tests wait on real time. Those are the shared one and the
+# prefixes ctest lends (it lends the lowest free one, so with JOBS at a time no more than JOBS).
+lent=$(grep -o '"id"' build/mingw32/wine_prefixes.json | wc -l)
+start_sessions() { scripts/wine-run --start-tests $((jobs < lent ? jobs : lent)); }
+
 # Each run in the background, its output in its log; a log is shown whole once its run ends.
 declare -A running # process ID: its log
 for preset in "${presets[@]}"; do
-  ctest --preset "$preset" -j "$jobs" >"$logs/$preset.log" 2>&1 &
+  if [[ $preset == mingw32 ]]; then
+    { start_sessions && ctest --preset "$preset" -j "$jobs"; } >"$logs/$preset.log" 2>&1 &
+  else
+    ctest --preset "$preset" -j "$jobs" >"$logs/$preset.log" 2>&1 &
+  fi
   running[$!]=$logs/$preset.log
 done
 fuzz/run.sh "$fuzz_seconds" >"$logs/fuzz.log" 2>&1 &
