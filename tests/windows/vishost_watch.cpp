@@ -103,7 +103,9 @@ void WatchWhilePlaying(ChildProcess& vishost, std::size_t band, Watched& w) {
         region = RegionHandle::Open();
         Sleep(1);
     }
-    ASSERT_TRUE(region.valid()) << "no region while vishost ran:\n" << vishost.Output();
+    ASSERT_TRUE(region.valid()) << "no region while vishost ran ("
+                                << (vishost.Running() ? "it still runs" : "it has ended") << "):\n"
+                                << vishost.Output();
     const std::uint8_t* bands = region.data() + BandAreaOffset;
     for (DWORD start = GetTickCount();
          vishost.Running() && GetTickCount() - start < RunTimeoutMs;) {

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-constexpr DWORD RunTimeoutMs = 15000; // a run of a second or less; Wine may be slow to start
-constexpr DWORD RegionWaitMs = 10000; // vishost's start under Wine until Init
+// Under Wine a start may take long on a machine busy with the other tests' starts (more than 10 s
+// was seen on a fresh clone, the Windows tests starting side by side with the native ones).
+constexpr DWORD RunTimeoutMs = 30000; // a run of a second or less, its start included
+constexpr DWORD RegionWaitMs = 30000; // vishost's start until Init
 constexpr int HalfScale = 128;
 
 // A file beside the test program (the tools, the DLL).
