@@ -3,19 +3,24 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 DLL := build/mingw32/bin/Quorvantis_vis2.dll
 
-.PHONY: all setup build native mingw32 native-asan fuzz-build dist demo test fuzz bench clean
+.PHONY: all setup setup-demo build native mingw32 native-asan fuzz-build dist demo test fuzz bench clean
 
 all: build
 
+# The packages of the tests and everything else; the demo's alone.
 setup:
-	@scripts/setup.sh
+	@scripts/setup.sh test
 
+setup-demo:
+	@scripts/setup.sh demo
+
+# With the tests, also where `make demo` configured the tree without them.
 native: setup
-	@cmake --preset native >/dev/null
+	@cmake --preset native -DQUORVANTIS_TESTS=ON >/dev/null
 	@cmake --build --preset native -j $(JOBS)
 
 mingw32: setup
-	@cmake --preset mingw32 >/dev/null
+	@cmake --preset mingw32 -DQUORVANTIS_TESTS=ON >/dev/null
 	@cmake --build --preset mingw32 -j $(JOBS)
 
 native-asan: setup
@@ -39,10 +44,10 @@ dist: mingw32
 # (build/demo/bandview.png).
 # WAV is taken as typed: relative to where make was started (make's PWD, which -C keeps),
 # spaces and any letters included; it reaches the script through the environment, unsplit.
-# It builds what it needs itself, quietly.
+# It builds what it needs itself, quietly, and no test; it installs only the packages it uses.
 demo: export QUORVANTIS_CALLER_DIR := $(or $(PWD),$(CURDIR))
 demo: export QUORVANTIS_JOBS := $(JOBS)
-demo: setup
+demo: setup-demo
 	@scripts/demo.sh "$$WAV"
 
 # Seconds each fuzz target runs: briefly in `make test`, longer in `make fuzz`.

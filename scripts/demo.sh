@@ -12,7 +12,8 @@
 # closes the region and bandmon, which holds no handle between readings, then finds it gone. At
 # the end: vishost's report, where the installer, the zip and the picture are and how to
 # install into a real player. It builds first, quietly (one line, the log in
-# build/demo/build.log), and runs in a Wine prefix and session of its own (build/demo/wine),
+# build/demo/build.log), only what it runs (in a tree it configures, without the tests), and
+# runs in a Wine prefix and session of its own (build/demo/wine),
 # which end with the demo, however the demo ends, and leave the tests' session alone.
 #
 #   scripts/demo.sh [FILE.wav]
@@ -44,8 +45,14 @@ progress() {
   return 0
 }
 printf 'Building (log: %s)' "$build_log"
-if ! { cmake --preset mingw32 && cmake --build --preset mingw32 -j "${QUORVANTIS_JOBS:-$(nproc)}"; } \
-  2>&1 | tee "$build_log" | progress; then
+# A tree configured before (by `make test`, say) keeps its tests; one configured here has none,
+# so that the demo needs none of their packages.
+configure=(cmake --preset mingw32)
+[[ -f build/mingw32/CMakeCache.txt ]] || configure+=(-DQUORVANTIS_TESTS=OFF)
+# The plug-in, the tools, the installer and the zip (dist), and the player's stand-in.
+targets=(Quorvantis_vis2 vishost bandmon bandview winamp_stub dist)
+if ! { "${configure[@]}" && cmake --build --preset mingw32 -j "${QUORVANTIS_JOBS:-$(nproc)}" \
+  --target "${targets[@]}"; } 2>&1 | tee "$build_log" | progress; then
   printf '\n'
   tail -n 20 "$build_log" >&2
   echo "demo: the build failed; the whole log is in $build_log" >&2

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# `make test` once everything is built: the tests of each preset, then each fuzz target for a
-# few seconds, and a short summary at the end: for each preset the tests that ran, passed,
-# were skipped and failed, every program that the Wine runner ran a second time, and the fuzz
-# runs. The Wine session that the Windows tests share is ended afterwards, also when a test
-# fails. Exits non-zero when anything failed.
+# `make test` once everything is built: the tests of each preset and each fuzz target for a few
+# seconds, all side by side, each preset's output shown as it ends, then a short summary
+# (scripts/test-summary.py): for each preset the test cases that ran, passed, were skipped and
+# failed, with the name of each that failed, every program that the Wine runner ran a second
+# time, and the fuzz runs. The Wine sessions of the Windows tests are ended afterwards, also when
+# a test fails. The logs stay in build/test-logs. Exits non-zero when anything failed.
 #
 #   scripts/run-tests.sh JOBS FUZZ_SECONDS
 set -uo pipefail
@@ -19,43 +20,36 @@ presets=(native native-asan mingw32)
 export QUORVANTIS_WINE_RERUNS=$root/$logs/wine-reruns.log
 : >"$QUORVANTIS_WINE_RERUNS"
 
-rc=0
-for preset in "${presets[@]}"; do
-  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$logs/$preset.log"
-  [[ ${PIPESTATUS[0]} -eq 0 ]] || rc=1
-done
-scripts/wine-run --stop
-fuzz/run.sh "$fuzz_seconds" 2>&1 | tee "$logs/fuzz.log"
-[[ ${PIPESTATUS[0]} -eq 0 ]] || rc=1
+# The Windows tests' Wine sessions start first: on a fresh clone each makes its prefix, which
+# takes a while, and not while the tests wait on real time. Those are the shared one and the
+# prefixes ctest lends (it lends the lowest free one, so with JOBS at a time no more than JOBS).
+lent=$(grep -o '"id"' build/mingw32/wine_prefixes.json | wc -l)
+start_sessions() { scripts/wine-run --start-tests $((jobs < lent ? jobs : lent)); }
 
-# ctest closes with "N% tests passed, F tests failed out of T", where the tests that skipped
-# count as passed; it lists them under "The following tests did not run:" as "(Skipped)".
-echo
-echo "Summary of make test"
-all_passed=0 all_failed=0 all_skipped=0
+# Each run in the background, its output in its log; a log is shown whole once its run ends.
+declare -A running # process ID: its log
 for preset in "${presets[@]}"; do
-  log=$logs/$preset.log
-  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
-  if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-    failed=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]}
-    skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .* \((Skipped|Disabled)\)$' "$log")
-    passed=$((total - failed - skipped))
-    printf '  %-12s %4d tests ran, %4d passed, %d skipped%s\n' "$preset" "$total" "$passed" \
-      "$skipped" "$([[ $failed -gt 0 ]] && echo ", $failed FAILED")"
-    all_passed=$((all_passed + passed)) all_failed=$((all_failed + failed))
-    all_skipped=$((all_skipped + skipped))
+  if [[ $preset == mingw32 ]]; then
+    { start_sessions && ctest --preset "$preset" -j "$jobs"; } >"$logs/$preset.log" 2>&1 &
   else
-    printf '  %-12s did not run to the end (log: %s)\n' "$preset" "$log"
-    all_failed=$((all_failed + 1))
+    ctest --preset "$preset" -j "$jobs" >"$logs/$preset.log" 2>&1 &
   fi
+  running[$!]=$logs/$preset.log
 done
-reruns=$(grep -c . "$QUORVANTIS_WINE_RERUNS")
-if ((reruns == 0)); then
-  echo "  wine-run     no program run a second time"
-else
-  echo "  wine-run     $reruns program(s) run a second time:"
-  sed 's/^/    /' "$QUORVANTIS_WINE_RERUNS"
-fi
-grep -E '^fuzz ' "$logs/fuzz.log" | sed 's/^/  /'
-echo "tests: $all_passed passed, $all_skipped skipped, $all_failed failed"
+fuzz/run.sh "$fuzz_seconds" >"$logs/fuzz.log" 2>&1 &
+running[$!]=$logs/fuzz.log
+
+rc=0
+while ((${#running[@]} > 0)); do
+  wait -n -p done "${!running[@]}"
+  status=$?
+  ((status == 0)) || rc=1
+  cat "${running[$done]}"
+  unset "running[$done]"
+done
+scripts/wine-run --stop-tests
+
+echo
+scripts/test-summary.py "$logs" native=build/native native-asan=build/native-asan \
+  mingw32=build/mingw32 || rc=1
 exit $rc

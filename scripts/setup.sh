@@ -1,27 +1,54 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Idempotent and quiet when
+# Installs the Debian packages that `make demo` or `make test` needs. Idempotent and quiet when
 # everything is present; as root it installs what is missing, otherwise it prints the command.
+#
+#   scripts/setup.sh [demo|test]        install what the demo needs, or the tests (the default)
+#   scripts/setup.sh --list [demo|test] only print the packages of that choice, one a line
 set -euo pipefail
 
-packages=(
+# What `make demo` uses: the build of the plug-in, its tools and the installer, Wine to run
+# them, and what the demo's picture of bandview takes.
+demo_packages=(
+  cmake ninja-build
+  # the plug-in's icon is drawn by a script at build time
+  python3
+  # the 32-bit Windows cross toolchain (the -posix variant has std::thread)
+  g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
+  # Wine, 32-bit, and a virtual display; the locales' sources, from which scripts/wine-run makes
+  # a UTF-8 locale of a language the system has none of
+  wine wine32:i386 xvfb xauth locales
+  # the installer
+  nsis
+  # xwininfo finds bandview's window on the Wine session's display, ffmpeg takes its picture
+  x11-utils ffmpeg
+)
+# What `make test` adds.
+test_packages=(
   # the host toolchain, the portable code's tests and benchmark
-  build-essential cmake ninja-build python3 googletest libgtest-dev libbenchmark-dev
+  build-essential googletest libgtest-dev libbenchmark-dev
   # fuzzing and sanitizers (libFuzzer and the sanitizer runtimes come with clang's runtime)
   clang libclang-rt-dev valgrind clang-format
-  # the 32-bit Windows cross toolchain (the -posix variant has std::thread); a real 64-bit DLL
-  # (zlib for x64) for the tests of what vishost says of one
-  g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 libz-mingw-w64
-  # Wine, 32-bit, and a virtual display for the message box tests; the locales' sources, from
-  # which scripts/wine-run makes a UTF-8 locale of a language the system has none of
-  wine wine32:i386 xvfb xauth locales
-  # xwininfo, with which `make demo` finds bandview's window on the Wine session's display to
-  # take its picture
-  x11-utils
-  # the installer (NSIS, with its manual and examples)
-  nsis nsis-doc
-  # sound files as users make them, for the host emulator's tests
-  sox ffmpeg espeak-ng
+  # a real 64-bit DLL (zlib for x64) for the tests of what vishost says of one
+  libz-mingw-w64
+  # NSIS's manual and examples
+  nsis-doc
+  # sound files as users make them, for the host emulator's tests (ffmpeg is the demo's)
+  sox espeak-ng
 )
+
+list=0
+if [[ ${1:-} == --list ]]; then
+  list=1
+  shift
+fi
+case ${1:-test} in
+demo) packages=("${demo_packages[@]}") ;;
+test) packages=("${demo_packages[@]}" "${test_packages[@]}") ;;
+*)
+  echo "setup: unknown choice '$1': give demo or test" >&2
+  exit 2
+  ;;
+esac
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -61,6 +88,10 @@ if ! runs_32bit_programs; then
     [[ $p == wine || $p == wine32:i386 ]] || kept+=("$p")
   done
   packages=("${kept[@]}")
+fi
+if ((list)); then
+  printf '%s\n' "${packages[@]}"
+  exit 0
 fi
 
 missing=()

@@ -167,7 +167,8 @@ in_root sh -c 'cd "$1" && ./configure --enable-win64 --without-mingw --without-x
   >>"$home/build.log" 2>&1 || fail "building Wine's ntdll.so failed: see $home/build.log"
 built=$src/dlls/ntdll/ntdll.so
 unix64=$root/usr/lib/x86_64-linux-gnu/wine/x86_64-unix
-strip --strip-debug -o "$unix64/ntdll.so.new" "$built"
+# (the root's strip: the demo's packages hold none)
+in_root strip --strip-debug -o "${unix64#"$root"}/ntdll.so.new" "${built#"$root"}"
 [[ -f $unix64/ntdll.so.debian ]] || cp -a "$unix64/ntdll.so" "$unix64/ntdll.so.debian"
 mv "$unix64/ntdll.so.new" "$unix64/ntdll.so"
 rm -rf "$work"

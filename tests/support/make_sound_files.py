@@ -13,17 +13,24 @@ Every tone file holds, from its start, a tone at the frequency of one FFT bin of
 light another band if a wrong channel were played. Under Wine the tone lights one band; natively
 the reader's samples are compared with the tone as computed.
 
-    make_sound_files.py FOLDER        make every file in FOLDER (made anew), printing each command
+    make_sound_files.py FOLDER        make every file in FOLDER, each command written to FOLDER.log
     make_sound_files.py --table FILE  write the list as a C++ table for the tests
 
-Any command that fails ends the script with a non-zero exit.
+The files are made side by side, in a new folder that then takes FOLDER's place, and only when
+FOLDER does not already hold every file of this script's list: the build of every preset asks
+for them, and one copy serves them all. Any command that fails ends the script with a non-zero
+exit and leaves FOLDER as it was.
 """
+import concurrent.futures
+import fcntl
+import hashlib
 import os
 import shlex
 import shutil
 import struct
 import subprocess
 import sys
+import threading
 from dataclasses import dataclass, field
 
 SECONDS = 0.5  # each tone; vishost plays in real time
@@ -263,11 +270,24 @@ def aevalsrc(f):
     return f"{FFMPEG} -f lavfi -i 'aevalsrc={sines}:s={f.rate}:d={f.seconds}{layout}' -c:a pcm_f64le {{out}}"
 
 
+LOG = sys.stdout  # make() writes the commands to FOLDER.log
+WRITING = threading.Lock()  # the files are made side by side: whole lines each
+
+
+def say(line):
+    with WRITING:
+        print(line, file=LOG, flush=True)
+
+
 def run(command, **paths):
     for key, path in paths.items():
         command = command.replace("{" + key + "}", shlex.quote(path))
-    print(command, flush=True)
-    subprocess.run(["bash", "-o", "pipefail", "-c", command], check=True)
+    say(command)
+    done = subprocess.run(["bash", "-o", "pipefail", "-c", command], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        sys.exit(f"make_sound_files.py: this command failed (exit code {done.returncode}):\n"
+                 f"  {command}\n{done.stderr}")
 
 
 def patch32(path, at, value):
@@ -287,32 +307,78 @@ def edit(path, how):
             f.write(b"\x01\x02\x03")
         patch32(path, DATA_SIZE_AT, size)
         patch32(path, RIFF_SIZE_AT, CANONICAL_HEADER - 8 + size)
-        print(f"# 3 bytes appended, the data size set to {size}", flush=True)
+        say(f"# 3 bytes appended, the data size set to {size}")
     elif how == "byte rate":
         (rate,) = struct.unpack("<I", header[BYTE_RATE_AT:BYTE_RATE_AT + 4])
         patch32(path, BYTE_RATE_AT, rate + 1)
-        print(f"# the byte rate set to {rate + 1}", flush=True)
+        say(f"# the byte rate set to {rate + 1}")
     elif how == "long":
         patch32(path, DATA_SIZE_AT, LONG_BYTES - CANONICAL_HEADER)
         patch32(path, RIFF_SIZE_AT, LONG_BYTES - 8)
-        print(f"# the sizes set to a file of {LONG_BYTES} bytes", flush=True)
+        say(f"# the sizes set to a file of {LONG_BYTES} bytes")
         os.truncate(path, LONG_BYTES)
 
 
+def make_one(folder, index, f, conversion=None):
+    """Makes one file (and the file converted from it, for a refused one), its tone in a source
+    file of its own."""
+    out = os.path.join(folder, f.file)
+    source = os.path.join(folder, f"source {index}.wav")
+    if "{src}" in f.command:
+        run(aevalsrc(f), out=source)
+    run(f.command, src=source, out=out)
+    if f.edit:
+        edit(out, f.edit)
+    if conversion:
+        run(conversion.command, out=os.path.join(folder, conversion.file), **{"in": out})
+    if os.path.exists(source):
+        os.remove(source)
+
+
+# What the folder's files were made by: this script, whose list and commands say what they hold.
+STAMP = ".made by"
+
+
+def made_by():
+    with open(__file__, "rb") as script:
+        return hashlib.sha256(script.read()).hexdigest() + "\n"
+
+
+def up_to_date(folder):
+    try:
+        with open(os.path.join(folder, STAMP)) as stamp:
+            if stamp.read() != made_by():
+                return False
+    except OSError:
+        return False
+    return all(os.path.exists(os.path.join(folder, f.file)) for f in ALL)
+
+
 def make(folder):
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    source = os.path.join(folder, "source.wav")  # the tone, made anew for each file
-    for f in PLAYABLE + MEMORY + REFUSED + PLAYLIST:
-        out = os.path.join(folder, f.file)
-        if "{src}" in f.command:
-            run(aevalsrc(f), out=source)
-        run(f.command, src=source, out=out)
-        if f.edit:
-            edit(out, f.edit)
-    for r, c in zip(REFUSED, CONVERTED):
-        run(c.command, out=os.path.join(folder, c.file), **{"in": os.path.join(folder, r.file)})
-    os.remove(source)
+    global LOG
+    folder = os.path.abspath(folder)
+    parent = os.path.dirname(folder)
+    os.makedirs(parent, exist_ok=True)
+    # The presets' builds may ask at the same time: one makes the files, the others wait.
+    with open(folder + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if up_to_date(folder):
+            return
+        LOG = open(folder + ".log", "w", encoding="utf-8")
+        new = folder + ".new"
+        shutil.rmtree(new, ignore_errors=True)
+        os.makedirs(new)
+        conversions = dict(zip((r.name for r in REFUSED), CONVERTED))
+        files = PLAYABLE + MEMORY + REFUSED + PLAYLIST
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
+            jobs = [pool.submit(make_one, new, i, f, conversions.get(f.name))
+                    for i, f in enumerate(files)]
+            for job in concurrent.futures.as_completed(jobs):
+                job.result()  # the first command that failed ends the script
+        with open(os.path.join(new, STAMP), "w") as stamp:
+            stamp.write(made_by())
+        shutil.rmtree(folder, ignore_errors=True)
+        os.rename(new, folder)
 
 
 def c_string(text):

@@ -16,12 +16,6 @@
 
 namespace {
 
-// A file of the fixture's folder, by its wide path: the tools made the files under their UTF-8
-// names, which Wine gives back as these.
-std::wstring PathOf(const char* name) {
-    return Bin(WideFromUtf8(SOUND_FILES_FOLDER) + L"\\" + WideFromUtf8(name));
-}
-
 bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -52,7 +46,7 @@ class PlayableFile : public testing::TestWithParam<SoundFile> {};
 // file without a tone of ours (speech) plays to its end.
 TEST_P(PlayableFile, PlaysAndLightsTheBandOfItsTone) {
     const SoundFile& f = GetParam();
-    const std::wstring wav = PathOf(f.file);
+    const std::wstring wav = SoundFilePath(f.file);
     ASSERT_TRUE(Exists(wav)) << Utf8FromWide(wav) << ": " << NoFixture;
     ChildProcess vishost = Start({Bin(L"vishost.exe"), Plugin(), L"--wav", wav});
     Watched w;
@@ -80,7 +74,7 @@ class UnplayableFile : public testing::TestWithParam<SoundFile> {};
 
 TEST_P(UnplayableFile, IsRefusedOnOneLineThatSaysHowToConvertIt) {
     const SoundFile& f = GetParam();
-    const std::wstring wav = PathOf(f.file);
+    const std::wstring wav = SoundFilePath(f.file);
     ASSERT_TRUE(Exists(wav)) << Utf8FromWide(wav) << ": " << NoFixture;
     ChildProcess vishost = Start({Bin(L"vishost.exe"), Plugin(), L"--wav", wav});
     EXPECT_EQ(vishost.Wait(RunTimeoutMs), 1);
@@ -106,7 +100,7 @@ struct Figures {
 };
 
 void PlayOneSecond(const SoundFile& file, Figures& f) {
-    const std::wstring wav = PathOf(file.file);
+    const std::wstring wav = SoundFilePath(file.file);
     ASSERT_TRUE(Exists(wav)) << Utf8FromWide(wav) << ": " << NoFixture;
     ChildProcess vishost =
         Start({Bin(L"vishost.exe"), Plugin(), L"--wav", wav, L"--seconds", L"1"});

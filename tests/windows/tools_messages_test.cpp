@@ -50,8 +50,7 @@ protected:
             return Plugin();
         }
         if (placeholder == L"{mp3}") {
-            return Bin(WideFromUtf8(SOUND_FILES_FOLDER) + L"\\" +
-                       WideFromUtf8(SoundFileNamed("FfmpegMp3").file));
+            return SoundFilePath(SoundFileNamed("FfmpegMp3").file);
         }
         const std::pair<const wchar_t*, const wchar_t*> files[] = {
             {L"{recorder}", L"vis_recorder.dll"},

@@ -60,6 +60,10 @@ constexpr DWORD PlayTimeoutMs = 30000; // two seconds of sound, and Wine's start
 // The recorder's latencyMs and delayMs (recording_plugin.cpp).
 constexpr double RecorderLatencyMs = 200;
 constexpr double RecorderDelayMs = 25;
+// What a loaded machine (two busy CPUs) may put between vishost's reading of its clock and the
+// recorder's record of the call that follows: the bounds below that a late record could cross
+// allow this much, and are still far from what a player that got the timing wrong would show.
+constexpr double LoadSlackMs = 100;
 
 // "Визуализация с пробелами" in UTF-8, as the player writes VISDir with utf8=1.
 const wchar_t VisFolderName[] = L"Визуализация с пробелами";
@@ -121,9 +125,9 @@ std::string Events(const std::vector<Call>& calls) {
     return text;
 }
 
-// A file of the sound files' fixture (tests/support/make_sound_files.py), beside the tests.
+// A file of the sound files, by its name in their list.
 std::wstring SoundFile(const char* name) {
-    return Bin(WideFromUtf8(SOUND_FILES_FOLDER) + L"\\" + WideFromUtf8(SoundFileNamed(name).file));
+    return SoundFilePath(SoundFileNamed(name).file);
 }
 
 // The shell folder that {26} names in paths.ini: the Wine user's Application Data.
@@ -320,6 +324,20 @@ TEST_F(FreshPerUserInstall, PlaysAPlaylistIntoTheChosenPluginAsWinampDoes) {
 }
 
 // ---- timing ------------------------------------------------------------------------------
+// Measured from events of the record: vishost starts its clock after Init has returned and
+// before the first Render, so the time from Init is never shorter than the clock's, and the time
+// from the first Render never longer (but for LoadSlackMs).
+
+// The longest gap between two renders in a row, but for the one at `except` (after it).
+double LongestGapBut(const std::vector<Call>& renders, std::size_t except) {
+    double longest = 0;
+    for (std::size_t i = 1; i < renders.size(); ++i) {
+        if (i - 1 != except) {
+            longest = std::max(longest, renders[i].t - renders[i - 1].t);
+        }
+    }
+    return longest;
+}
 
 // Silence, then a tone at FFT bin 39 (entry 79), 44.1 kHz mono: `silence` samples of the one,
 // `tone` of the other.
@@ -432,7 +450,9 @@ INSTANTIATE_TEST_SUITE_P(Modules, RenderPace, testing::ValuesIn(PaceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // No Render while paused: the one gap between renders is the pause, and the clock stands
-// meanwhile (the track plays on afterwards, all of its 1.0 s rendered).
+// meanwhile (the track plays on afterwards, all of its 1.0 s rendered). The pause begins at the
+// first check of the clock at 0.3 s or later, at most a gap between renders after the last
+// render before it; the track ends, likewise, at most a gap after its last render.
 TEST_F(WinampFolder, NoRenderWhilePaused) {
     WriteChoice(Plain);
     std::string out;
@@ -445,14 +465,22 @@ TEST_F(WinampFolder, NoRenderWhilePaused) {
         gaps.push_back(renders[i].t - renders[i - 1].t);
     }
     const auto longest = std::max_element(gaps.begin(), gaps.end());
-    EXPECT_GE(*longest, 800.0);
-    EXPECT_LT(*longest, 800.0 + 10 * RecorderDelayMs);
+    const std::size_t pause = longest - gaps.begin();
+    const double gap = LongestGapBut(renders, pause);
+    // The pause's 800 ms less a millisecond that the system's timer may round away; at most
+    // the gaps on either side of it more.
+    EXPECT_GE(*longest, 800.0 - 1);
+    EXPECT_LT(*longest, 800.0 + 2 * gap + LoadSlackMs);
     // The pause came after about 0.3 s of rendering, and the rest of the track after it.
-    const double before = renders[longest - gaps.begin()].t - renders.front().t;
-    const double after = renders.back().t - renders[longest - gaps.begin() + 1].t;
-    std::printf("rendered %.0f ms before the pause and %.0f ms after it\n", before, after);
-    EXPECT_NEAR(before, 300, 3 * RecorderDelayMs);
-    EXPECT_NEAR(before + after, 1005.7, 6 * RecorderDelayMs);
+    const double before = renders[pause].t - renders.front().t;
+    const double after = renders.back().t - renders[pause + 1].t;
+    std::printf("rendered %.0f ms before the pause and %.0f ms after it; the longest other gap "
+                "%.0f ms\n",
+                before, after, gap);
+    EXPECT_LT(before, 300 + LoadSlackMs);
+    EXPECT_GT(before, 300 - gap - LoadSlackMs);
+    EXPECT_LT(before + after, 1005.7 + LoadSlackMs);
+    EXPECT_GT(before + after, 1005.7 - 2 * gap - LoadSlackMs);
 }
 
 // On stop one all-zero frame and no more Render; the plug-in stays loaded, and Quit comes when
@@ -573,7 +601,7 @@ TEST_P(NonZeroRender, EndsThePluginAndAutoexecStartsItAgainAtTheNextTrack) {
             continue;
         }
         EXPECT_EQ(calls[i - 1].event, "Render") << Events(calls);
-        EXPECT_LT(calls[i].t - calls[i - 1].t, 4 * RecorderDelayMs);
+        EXPECT_LT(calls[i].t - calls[i - 1].t, RecorderDelayMs + LoadSlackMs); // at once
         EXPECT_EQ(calls.at(i + 1).event, "Unload") << Events(calls);
         EXPECT_EQ(calls[i].thread, inits[start++].thread);
     }

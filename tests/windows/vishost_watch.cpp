@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 std::wstring Bin(const std::wstring& file) {
     return ThisProgramFolder() + file;
@@ -17,6 +18,12 @@ std::wstring Bin(const std::wstring& file) {
 
 std::wstring Plugin() {
     return WideFromUtf8(PluginPath());
+}
+
+std::wstring SoundFilePath(const char* file) {
+    const std::filesystem::path folder =
+        std::filesystem::path(ThisProgramFolder()) / WideFromUtf8(SOUND_FILES_FROM_BIN);
+    return (folder / WideFromUtf8(file)).lexically_normal().wstring();
 }
 
 ChildProcess Start(const std::vector<std::wstring>& args) {
@@ -90,7 +97,9 @@ void WatchWhilePlaying(ChildProcess& vishost, std::size_t band, Watched& w) {
         region = RegionHandle::Open();
         Sleep(1);
     }
-    ASSERT_TRUE(region.valid()) << "no region while vishost ran:\n" << vishost.Output();
+    ASSERT_TRUE(region.valid()) << "no region while vishost ran ("
+                                << (vishost.Running() ? "it still runs" : "it has ended") << "):\n"
+                                << vishost.Output();
     const std::uint8_t* bands = region.data() + BandAreaOffset;
     for (DWORD start = GetTickCount();
          vishost.Running() && GetTickCount() - start < RunTimeoutMs;) {

@@ -11,14 +11,19 @@
 #include <string>
 #include <vector>
 
-constexpr DWORD RunTimeoutMs = 15000; // a run of a second or less; Wine may be slow to start
-constexpr DWORD RegionWaitMs = 10000; // vishost's start under Wine until Init
+// Under Wine a start may take long on a machine busy with the other tests' starts (more than 10 s
+// was seen on a fresh clone, the Windows tests starting side by side with the native ones).
+constexpr DWORD RunTimeoutMs = 30000; // a run of a second or less, its start included
+constexpr DWORD RegionWaitMs = 30000; // vishost's start until Init
 constexpr int HalfScale = 128;
 
 // A file beside the test program (the tools, the DLL).
 std::wstring Bin(const std::wstring& file);
 // The plug-in the tests load, by its wide path.
 std::wstring Plugin();
+// A file of the sound files that tests/support/make_sound_files.py makes, by its UTF-8 name, as
+// a wide path: the tools made the files under their UTF-8 names, which Wine gives back as these.
+std::wstring SoundFilePath(const char* file);
 ChildProcess Start(const std::vector<std::wstring>& args);
 
 // A 16-bit mono PCM file at 44.1 kHz (the 44-byte canonical header, then the samples) of a pure

@@ -3,6 +3,9 @@
 # and spaces (a path that a pattern would misread):
 #   - a session file left behind whose process ID now belongs to another process is no session:
 #     a new one starts, on a new prefix with its crash-debugger setting, and --stop is quick;
+#   - the caller's DLL overrides are added to the session's own: with winemenubuilder turned off
+#     (a common setting) a session starts, with its desktop, and a DLL the caller turns off
+#     stays off;
 #   - a program ended from outside (wine-run --stop) fails, whatever its exit code, and a signal
 #     to wine-run ends its program and gives 128 + the signal's number;
 #   - --stop ends the session's processes and leaves a Wine process of the prefix that is not
@@ -71,6 +74,14 @@ start=$(date +%s%N)
 "$wine_run" --stop
 echo "--stop on a stale session file: $((($(date +%s%N) - start) / 1000000)) ms"
 [[ ! -f $state ]] || fail "--stop left the stale session file"
+
+echo "== the caller's DLL overrides"
+WINEDLLOVERRIDES=winemenubuilder.exe=d "$wine_run" --start || fail "no session under the caller's overrides"
+session=$(session_of)
+runs_in 'explorer.exe /desktop' "$session" || fail "the session started without Wine's desktop"
+WINEDLLOVERRIDES=reg.exe=d "$wine_run" reg query 'HKCU\Control Panel' >/dev/null 2>&1 &&
+  fail "reg.exe ran although the caller turned it off"
+"$wine_run" --stop
 
 echo "== a program ended from outside fails"
 "$wine_run" --start
