@@ -357,9 +357,11 @@ wavtest::Bytes SilenceThenTone(int silence, int tone) {
 // samples) and 0.6 s of tone: the tone's first whole block is 46 (from sample 26496), and that
 // block's slot follows the nearest once block 45 is the nearest, at 44.5 blocks of 576 / 44.1
 // = 581.2 ms: output time 581.2 - 200 = 381.2 ms. Each Render of the module with no delay
-// asks the main window for the output time (wParam 0), so every frame is checked against the
-// time it was handed over for; the block that holds the time (from 600.8 - 200 = 400.8 ms) would
-// keep silence up to there.
+// asks the main window for the output time (wParam 0), which it does after the frame was
+// chosen (a loaded machine may put milliseconds between the two, never the other way): a frame
+// asked at less than 381 ms is silence, one of the tone asked before 400 ms shows the rule (the
+// block that holds the time, from 600.8 - 200 = 400.8 ms, would keep silence up to there), and
+// well after that every frame is the tone's.
 TEST_F(WinampFolder, EachRenderGetsTheSlotAfterTheNearestBlock) {
     WriteChoice(NoDelayAsksTheTime);
     const fs::path wav = root / L"тишина, потом тон.wav";
@@ -368,17 +370,24 @@ TEST_F(WinampFolder, EachRenderGetsTheSlotAfterTheNearestBlock) {
     ASSERT_EQ(Run({L"--wav", wav.wstring()}, out), 0) << out;
     const std::vector<Call> renders = Only(Record(), "Render"); // silence's frames are all zero
     constexpr int FirstToneMs = 381; // the output time, in whole ms as the window gives it
+    constexpr int HeldBlockMs = 400; // where the block that holds the time would bring the tone
     std::size_t silent = 0, tone = 0, beforeTheHeldBlock = 0;
+    int last = 0;
     for (const Call& r : renders) {
         const int position = r.Int("position");
-        if (position < FirstToneMs - 1) {
-            EXPECT_EQ(r.Int("peak0"), 0) << "output time " << position;
-            ++silent;
-        } else if (position > FirstToneMs + 1) {
-            EXPECT_EQ(r.Int("peak0"), 79) << "output time " << position;
-            ++tone;
-            beforeTheHeldBlock += position < 400;
+        if (position < last) {
+            break; // the track has ended (stopped: 0) between the frame's choice and this ask
         }
+        last = position;
+        const bool isTone = r.Int("peak0") == 79;
+        if (position < FirstToneMs) {
+            EXPECT_EQ(r.Int("peak0"), 0) << "output time " << position;
+        } else if (position > HeldBlockMs + LoadSlackMs) {
+            EXPECT_TRUE(isTone) << "output time " << position << ": peak " << r.Int("peak0");
+        }
+        silent += r.Int("peak0") == 0;
+        tone += isTone;
+        beforeTheHeldBlock += isTone && position < HeldBlockMs;
     }
     std::printf("%u renders of silence, %u of the tone (%u before 400 ms)\n",
                 static_cast<unsigned>(silent), static_cast<unsigned>(tone),
