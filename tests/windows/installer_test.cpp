@@ -9,6 +9,7 @@
 // a player does, have "Vishost" in their suite's name: they create the plug-in's region, and
 // ctest gives them its lock too.
 #include "child_process.h"
+#include "exit_codes.h"
 #include "player_folder.h"
 #include "program_folder.h"
 #include "registry_values.h"
@@ -22,6 +23,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -36,24 +38,28 @@ namespace {
 using testfiles::TempFolder;
 using testfiles::Utf8;
 
-// The installer's documented exit codes (installer/Quorvantis_vis2.nsi).
-constexpr int ExitDone = 0;
-constexpr int ExitPluginInUse = 3;
-constexpr int ExitPlayerRunning = 5;
-constexpr int ExitSettingsNotWritten = 6;
-constexpr int ExitNotRegistered = 7;
-constexpr int ExitSettingsNotFound = 8;
-constexpr int ExitFolderNotTaken = 9;
-constexpr int ExitSettingsReadOnly = 10;
-constexpr int ExitPluginIsLink = 11;
+// The installer's exit codes (installer/exit_codes.txt).
+constexpr int Exit(ExitCode code) {
+    return static_cast<int>(code);
+}
+constexpr int ExitDone = Exit(ExitCode::Done);
+constexpr int ExitPluginInUse = Exit(ExitCode::PluginInUse);
+constexpr int ExitPluginNotWritten = Exit(ExitCode::PluginNotWritten);
+constexpr int ExitPlayerRunning = Exit(ExitCode::PlayerRunning);
+constexpr int ExitSettingsNotWritten = Exit(ExitCode::SettingsNotWritten);
+constexpr int ExitNotRegistered = Exit(ExitCode::NotRegistered);
+constexpr int ExitSettingsNotFound = Exit(ExitCode::SettingsNotFound);
+constexpr int ExitFolderNotTaken = Exit(ExitCode::FolderNotTaken);
+constexpr int ExitSettingsReadOnly = Exit(ExitCode::SettingsReadOnly);
+constexpr int ExitPluginIsLink = Exit(ExitCode::PluginIsLink);
 
 constexpr DWORD RunTimeoutMs = 60000;   // an installer's run, its uninstaller's copy included
 constexpr DWORD VishostStartMs = 20000; // vishost's start under Wine until Init, on a busy machine
 
 const wchar_t PluginFile[] = QUORVANTIS_PLUGIN_FILE;
 const wchar_t UninstallRoot[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-// Each player folder's entry is named Quorvantis_vis2-<hash>; the earlier single entry was this.
-const wchar_t Product[] = L"Quorvantis_vis2";
+// Each player folder's entry is named Quorvantis_vis2-<hash>.
+const wchar_t Product[] = L"Quorvantis_vis2-";
 // Where Winamp's own installer records the player's folder.
 const wchar_t WinampKey[] = L"Software\\Winamp";
 const wchar_t WinampUninstallKey[] =
@@ -313,15 +319,19 @@ protected:
         return dir;
     }
 
-    // What the entry says the uninstaller is, quoted as registered.
+    // What the entry says the uninstaller is: the program of its UninstallString, quoted as
+    // registered, which names the entry after it.
     fs::path RegisteredUninstaller(const std::wstring& entry = TheEntry()) {
         const std::optional<std::wstring> line =
             RegString(HKEY_LOCAL_MACHINE, entry.c_str(), L"UninstallString");
-        if (!line || line->size() < 2 || line->front() != L'"' || line->back() != L'"') {
+        const std::size_t close = line ? line->find(L'"', 1) : std::wstring::npos;
+        if (!line || line->empty() || line->front() != L'"' || close == std::wstring::npos) {
             ADD_FAILURE() << "no quoted UninstallString";
             return {};
         }
-        return fs::path(line->substr(1, line->size() - 2));
+        const std::wstring name = entry.substr(entry.rfind(L'\\') + 1);
+        EXPECT_EQ(Utf8FromWide(line->substr(close + 1)), Utf8FromWide(L" /ENTRY=" + name));
+        return fs::path(line->substr(1, close - 1));
     }
 
     int UninstallThroughEntry(const std::wstring& entry = TheEntry()) {
@@ -335,6 +345,25 @@ protected:
         }
         EXPECT_EQ(Utf8FromWide(*quiet), Utf8FromWide(*plain + L" /S"));
         return RunToTheEnd(*quiet);
+    }
+
+    // The uninstaller run as the copy that its entry's uninstaller starts runs (from a folder of
+    // its own, with the entry's options and _?= the uninstaller's folder), so that its exit code
+    // and its lines reach the test.
+    RunResult UninstallAsItsCopy(const std::wstring& entry) {
+        const std::wstring quiet =
+            RegString(HKEY_LOCAL_MACHINE, entry.c_str(), L"QuietUninstallString").value_or(L"");
+        const std::size_t close = quiet.find(L'"', 1);
+        if (quiet.empty() || quiet[0] != L'"' || close == std::wstring::npos) {
+            ADD_FAILURE() << "no quoted QuietUninstallString";
+            return {-1, ""};
+        }
+        const fs::path uninstaller = quiet.substr(1, close - 1);
+        const fs::path copy = root_ / L"копия программы удаления" / L"Un_A.exe";
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(uninstaller, copy, fs::copy_options::overwrite_existing);
+        return RunCapturing(QuoteArgument(copy.wstring()) + quiet.substr(close + 1) + L" _?=" +
+                            uninstaller.parent_path().wstring());
     }
 
     // The Start menu shortcut the entry of the plug-in in `dir` records; empty where none.
@@ -721,29 +750,6 @@ INSTANTIATE_TEST_SUITE_P(Installer, TwoPlayers, testing::ValuesIn(TwoPlayersCase
                              return std::string(info.param.name);
                          });
 
-// An install of the single-entry scheme, as it left its entry: the install into its folder
-// takes the entry over, and the uninstaller gives back what that first install found.
-TEST_F(InstallerTest, TakesOverTheEntryOfTheSingleEntryScheme) {
-    const fs::path player = MakePlayer(root_ / L"Winamp", PlayerIniChosen);
-    const fs::path plugins = player / L"Plugins";
-    const std::wstring legacy = std::wstring(UninstallRoot) + L"\\" + Product;
-    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"InstallLocation", plugins.wstring());
-    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"SettingsFile",
-                 (player / L"winamp.ini").wstring());
-    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"Previous_visplugin_name",
-                 std::wstring(L"vis_milk2.dll"));
-    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"Previous_visplugin_num", std::wstring(L"0"));
-    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"Previous_disvis", std::wstring(L"1"));
-
-    ASSERT_EQ(RunSetup(player), ExitDone);
-    ExpectInstalledIn(plugins);
-    EXPECT_EQ(Entries().size(), 1u);
-    EXPECT_NE(TheEntry(), legacy);
-
-    ASSERT_EQ(UninstallThroughEntry(), ExitDone);
-    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
-}
-
 // ---- over an earlier install --------------------------------------------------------------
 
 // The plug-in of an earlier version: the built DLL with bytes after its image, which Windows
@@ -814,7 +820,10 @@ TEST_F(InstallerTest, UninstallThroughItsEntryRemovesExactlyWhatItInstalled) {
     EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
 }
 
-TEST_F(InstallerTest, UninstallKeepsASettingTheUserChangedSince) {
+// The four keys are one choice: once the user has picked another plug-in in the player, all
+// four stay as the user left them, also those the user did not touch, so that the other
+// plug-in still starts on play.
+TEST_F(InstallerTest, UninstallKeepsAChoiceTheUserMadeSince) {
     const fs::path player = MakePlayer(root_ / L"Winamp");
     ASSERT_EQ(RunSetup(player), ExitDone);
     // The user then picks another plug-in in the player, which writes its choice back.
@@ -825,10 +834,9 @@ TEST_F(InstallerTest, UninstallKeepsASettingTheUserChangedSince) {
     WriteBytes(player / L"winamp.ini", ini);
 
     ASSERT_EQ(UninstallThroughEntry(), ExitDone);
-    std::string expected = PlayerIni;
-    const std::string before = "visplugin_name=vis_milk2.dll";
-    expected.replace(expected.find(before), before.size(), "visplugin_name=vis_avs.dll");
-    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), expected);
+    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), ini);
+    EXPECT_FALSE(fs::exists(player / L"Plugins" / PluginFile));
+    EXPECT_TRUE(Entries().empty());
 }
 
 TEST_F(InstallerTest, UninstallRemovesThePluginsFolderItMade) {
@@ -843,32 +851,57 @@ TEST_F(InstallerTest, UninstallRemovesThePluginsFolderItMade) {
     EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
 }
 
-// A folder that was not there (a player not yet installed, a mistyped /D=): the installer makes
-// it with the plug-in and a winamp.ini holding the four values; the uninstaller takes all of it.
-TEST_F(InstallerTest, UninstallRemovesTheFolderItMade) {
-    const fs::path folder = root_ / L"New Player";
-    fs::create_directories(root_);
-    ASSERT_EQ(RunSetup(folder), ExitDone);
-    ExpectInstalledIn(folder / L"Plugins");
-    EXPECT_EQ(ReadBytes(folder / L"winamp.ini"),
-              "[Winamp]\r\nvisplugin_name=vis_quorvantis2.dll\r\nvisplugin_num=0\r\n"
-              "visplugin_autoexec=1\r\ndisvis=0\r\n");
-
-    ASSERT_EQ(UninstallThroughEntry(), ExitDone);
-    EXPECT_FALSE(fs::exists(folder));
+// An uninstall that cannot give the settings back leaves everything as it was (the plug-in, the
+// uninstaller, the entry and its record), says why and what to do, and finishes when run again.
+TEST_F(InstallerTest, UninstallWithThePlayerRunningLeavesEverythingUntilItCloses) {
+    const fs::path player = MakePlayer(root_ / L"Winamp");
+    ASSERT_EQ(RunSetup(player), ExitDone);
+    const Snapshot installed = TakeSnapshot(player);
+    const std::wstring entry = TheEntry();
+    {
+        ChildProcess winamp(CommandLine({(player / L"Winamp.exe").wstring()}));
+        ASSERT_TRUE(winamp.started());
+        const RunResult run = UninstallAsItsCopy(entry);
+        EXPECT_EQ(run.code, ExitPlayerRunning) << run.output;
+        EXPECT_NE(run.output.find("Winamp is running, so nothing was removed"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(Differences(installed, TakeSnapshot(player)), "");
+        EXPECT_EQ(Entries(), std::vector<std::wstring>{entry});
+    }
+    ASSERT_EQ(UninstallThroughEntry(entry), ExitDone);
+    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
     EXPECT_TRUE(Entries().empty());
 }
 
-TEST_F(InstallerTest, UninstallWithThePlayerRunningRemovesThePluginAndLeavesItsSettings) {
+// winamp.ini locked by another program while the uninstaller runs: nothing is removed; once the
+// file is free, the uninstall gives it back byte for byte.
+TEST_F(InstallerTest, UninstallWithTheSettingsLockedFinishesOnceTheyAreFree) {
     const fs::path player = MakePlayer(root_ / L"Winamp");
+    const Snapshot before = TakeSnapshot(player);
     ASSERT_EQ(RunSetup(player), ExitDone);
-    ChildProcess winamp(CommandLine({(player / L"Winamp.exe").wstring()}));
-    ASSERT_TRUE(winamp.started());
+    const Snapshot installed = TakeSnapshot(player);
+    const std::wstring entry = TheEntry();
+    const fs::path ini = player / L"winamp.ini";
+    {
+        HANDLE lock = CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        const RunResult run = UninstallAsItsCopy(entry);
+        CloseHandle(lock);
+        EXPECT_EQ(run.code, ExitSettingsNotWritten) << run.output;
+        EXPECT_NE(run.output.find("Winamp's settings could not be given back, so nothing was "
+                                  "removed: " +
+                                  Utf8(player / L"Winamp.ini") + " is in use by another program"),
+                  std::string::npos)
+            << run.output;
+    }
+    EXPECT_EQ(Differences(installed, TakeSnapshot(player)), "");
+    EXPECT_EQ(Entries(), std::vector<std::wstring>{entry});
+    EXPECT_TRUE(fs::exists(ShortcutOf(player / L"Plugins")));
 
-    UninstallThroughEntry();
-    EXPECT_FALSE(fs::exists(player / L"Plugins" / PluginFile));
+    ASSERT_EQ(UninstallThroughEntry(entry), ExitDone);
+    EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
     EXPECT_TRUE(Entries().empty());
-    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIniChosen);
 }
 
 // ---- winamp.ini as users have it: its bytes, its attributes, a link ------------------------
@@ -1052,48 +1085,55 @@ INSTANTIATE_TEST_SUITE_P(Installer, WritesThroughNoLink, testing::ValuesIn(Plant
 
 // ---- folders only where the user or the player put them ----------------------------------
 
-enum class Given { QuotedWithSpaces, Relative, DriveRoot, StaleHkcuRecord };
-
+// A /D= as users write it, the test's own folder in place of <root>; what its line says.
 struct RefusedFolderCase {
     const char* name;
-    Given given;
+    const wchar_t* option; // after "setup.exe /S"
+    const char* says;
 };
 
 const RefusedFolderCase RefusedFolderCases[] = {
-    {"QuotedDWithSpaces", Given::QuotedWithSpaces},
-    {"RelativeD", Given::Relative},
-    {"DriveRootD", Given::DriveRoot},
-    {"StaleHkcuRecordWhenSilent", Given::StaleHkcuRecord},
+    {"QuotedWholeOption", L" \"/D=<root>\\WA2\"", "it is quoted"},
+    {"QuotedFolder", L" /D=\"<root>\\WA2\"", "it is quoted"},
+    {"Relative", L" /D=WA2", "it is not a full path"},
+    {"ForwardSlashes", L" /D=<root/>/WA2", "write the folder with backslashes: /D="},
+    {"OptionsAfterIt", L" /D=<root>\\WA2 /NCRC", "/D= must be the last option"},
+    {"DriveRoot", L" /D=C:\\", "it is a drive's root"},
+    {"Lowercase", L" /d=<root>\\WA2", "in capitals: /D="},
+    {"FolderWithoutWinampExe", L" /D=<root>\\Empty", "There is no Winamp.exe in "},
+    {"MissingFolder", L" /D=<root>\\New Player", "There is no Winamp.exe in "},
 };
 
 class RefusesTheFolder : public InstallerTest,
                          public testing::WithParamInterface<RefusedFolderCase> {};
 
-TEST_P(RefusesTheFolder, AndCreatesNothing) {
-    const fs::path missing = root_ / L"a b";
-    std::wstring line = CommandLine({SetupExe().wstring(), L"/S"});
-    switch (GetParam().given) {
-    case Given::QuotedWithSpaces:
-        line += L" " + QuoteArgument(L"/D=" + missing.wstring());
-        break;
-    case Given::Relative:
-        line += L" /D=Winamp";
-        break;
-    case Given::DriveRoot:
-        line += L" /D=" + root_.root_path().wstring();
-        break;
-    case Given::StaleHkcuRecord:
-        SetRegString(HKEY_CURRENT_USER, WinampKey, nullptr, missing.wstring());
-        break;
+// With players where the installer would go instead (the fallback, $PROGRAMFILES\Winamp, and
+// the one HKCU records) and at the folder meant: none of them changes, nothing is made.
+TEST_P(RefusesTheFolder, AndChangesNoPlayer) {
+    const RefusedFolderCase& c = GetParam();
+    MakePlayer(programFilesWinamp_);
+    const fs::path recorded = MakePlayer(root_ / L"Recorded Winamp");
+    SetRegString(HKEY_CURRENT_USER, WinampKey, nullptr, recorded.wstring());
+    MakePlayer(root_ / L"WA2");
+    fs::create_directories(root_ / L"Empty");
+    std::wstring option = c.option;
+    std::wstring slashed = root_.wstring();
+    std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
+    for (const auto& [place, path] :
+         {std::pair<std::wstring, std::wstring>{L"<root>", root_}, {L"<root/>", slashed}}) {
+        for (std::size_t at; (at = option.find(place)) != std::wstring::npos;) {
+            option.replace(at, place.size(), path);
+        }
     }
-    const Snapshot before = TakeSnapshot(root_);
+    const Snapshot before = TakeSnapshot(root_), fallback = TakeSnapshot(programFilesWinamp_);
 
-    const RunResult run = RunCapturing(line);
+    const RunResult run = RunCapturing(CommandLine({SetupExe().wstring(), L"/S"}) + option);
     EXPECT_EQ(run.code, ExitFolderNotTaken) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Nothing was installed."), std::string::npos) << run.output;
     EXPECT_EQ(Differences(before, TakeSnapshot(root_)), "");
-    EXPECT_FALSE(fs::exists(missing));
-    EXPECT_FALSE(fs::exists(programFilesWinamp_));
+    EXPECT_EQ(Differences(fallback, TakeSnapshot(programFilesWinamp_)), "");
+    EXPECT_FALSE(fs::exists(root_ / L"New Player"));
     EXPECT_TRUE(Entries().empty());
 }
 
@@ -1101,6 +1141,23 @@ INSTANTIATE_TEST_SUITE_P(Installer, RefusesTheFolder, testing::ValuesIn(RefusedF
                          [](const testing::TestParamInfo<RefusedFolderCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Silently, a recorded folder without the player is not taken either: no one is there to be
+// asked, and the fallback's player is not the one recorded.
+TEST_F(InstallerTest, RefusesAStaleRecordWhenSilent) {
+    MakePlayer(programFilesWinamp_);
+    SetRegString(HKEY_CURRENT_USER, WinampKey, nullptr, (root_ / L"Gone").wstring());
+    const Snapshot fallback = TakeSnapshot(programFilesWinamp_);
+
+    const RunResult run = RunCapturing(SetupLine());
+    EXPECT_EQ(run.code, ExitFolderNotTaken) << run.output;
+    EXPECT_NE(run.output.find("There is no Winamp.exe in " + Utf8(root_ / L"Gone")),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(Differences(fallback, TakeSnapshot(programFilesWinamp_)), "");
+    EXPECT_FALSE(fs::exists(root_ / L"Gone"));
+    EXPECT_TRUE(Entries().empty());
+}
 
 // Windows runs the program of an unquoted command line, arguments and all: the player's folder
 // is that program's, not a folder made of the arguments.
