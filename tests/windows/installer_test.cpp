@@ -13,6 +13,7 @@
 #include "player_folder.h"
 #include "program_folder.h"
 #include "registry_values.h"
+#include "small_drive.h"
 #include "test_files.h"
 #include "text.h"
 #include "unix_links.h"
@@ -211,6 +212,16 @@ std::wstring EntryOf(const fs::path& pluginFolder) {
     for (const std::wstring& key : Entries()) {
         if (RegString(HKEY_LOCAL_MACHINE, key.c_str(), L"InstallLocation") ==
             pluginFolder.wstring()) {
+            return key;
+        }
+    }
+    return {};
+}
+
+// The entry of the player in `playerFolder` (players may share a vis folder); "" where none is.
+std::wstring EntryOfPlayer(const fs::path& playerFolder) {
+    for (const std::wstring& key : Entries()) {
+        if (RegString(HKEY_LOCAL_MACHINE, key.c_str(), L"PlayerFolder") == playerFolder.wstring()) {
             return key;
         }
     }
@@ -597,8 +608,69 @@ INSTANTIATE_TEST_SUITE_P(Installer, FollowsTheLayout, testing::ValuesIn(LayoutCa
                              return std::string(info.param.name);
                          });
 
-// Settings that cannot be followed: the installer says why, with its own exit code, and writes
-// nothing.
+// The values of HKLM\`path` and the names of its keys, one line each: where a call whose
+// arguments a value rewrote would write (a walk of all of HKLM\Software takes minutes under
+// Wine).
+std::map<std::wstring, std::string> RegistryUnder(const std::wstring& path) {
+    std::map<std::wstring, std::string> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return values;
+    }
+    wchar_t name[16384];
+    std::vector<BYTE> data(1 << 16);
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = std::size(name), dataSize = static_cast<DWORD>(data.size()), type = 0;
+        if (RegEnumValueW(key, i, name, &nameSize, nullptr, &type, data.data(), &dataSize) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        values[path + L"\\:" + name] =
+            std::to_string(type) + ":" + std::string(data.begin(), data.begin() + dataSize);
+    }
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = std::size(name);
+        if (RegEnumKeyExW(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        values[path + L"\\" + name] = "key";
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+// HKLM\Software and its Uninstall key as RegistryUnder gives them.
+std::map<std::wstring, std::string> SoftwareKeys() {
+    std::map<std::wstring, std::string> keys = RegistryUnder(L"Software");
+    keys.merge(RegistryUnder(UninstallRoot));
+    return keys;
+}
+
+// The keys and values that differ, one a line; empty when none does.
+std::string RegistryDifferences(const std::map<std::wstring, std::string>& before,
+                                const std::map<std::wstring, std::string>& after) {
+    std::string out;
+    for (const auto& [name, value] : before) {
+        const auto found = after.find(name);
+        if (found == after.end() || found->second != value) {
+            out += (found == after.end() ? "gone: " : "changed: ") + Utf8FromWide(name) + "\n";
+        }
+    }
+    for (const auto& [name, value] : after) {
+        if (before.count(name) == 0) {
+            out += "new: " + Utf8FromWide(name) + "\n";
+        }
+    }
+    return out;
+}
+
+// Settings that cannot be followed, or that name a path the installer must not use (one that
+// would steer it into another program's file, a device, a path the player cannot load): the
+// installer says why, with its own exit code, and writes nothing, neither a file outside the
+// player's folders nor anything in the registry. <root> is the test's folder, which holds a
+// batch file and a document of the user's besides the player; <vis250> a vis folder of 250
+// characters in it.
 struct UnresolvedCase {
     const char* name;
     std::string pathsIni; // paths.ini in the player's folder; empty: none
@@ -612,23 +684,61 @@ const UnresolvedCase UnresolvedCases[] = {
      "VISDir is not UTF-8 text, though Winamp reads it as UTF-8"},
     {"InifileLongerThanAPath", "[Winamp]\r\ninifile=" + std::string(300, 'x') + "\r\n", PlayerIni,
      "inifile gives more than 259 characters"},
+    // As a hostile user of a portable player's folder would write it, to rewrite a call that
+    // pasted the value into its text.
+    {"InifileThatWouldRewriteACall",
+     "[Winamp]\r\ninifile=<root>\\H3\\victim.bat\", w \"Winamp\", w \"calc & rem=1\", "
+     "w \"Software\") i .r0 ?cu\r\n",
+     PlayerIni,
+     "victim.bat\", w \"Winamp\", w \"calc & rem=1\", w \"Software\") i .r0 ?cu, which "
+     "holds the character '\"' that Windows forbids in names"},
+    {"InifileWithOneQuote", "[Winamp]\r\ninifile=a\"b.ini\r\n", PlayerIni,
+     "a\"b.ini, which holds the character '\"' that Windows forbids in names"},
+    {"VisDirWithOneQuote", "", "[Winamp]\r\nutf8=1\r\nVISDir=<root>\\report.doc\"\r\n",
+     "VISDir gives <root>\\report.doc\", which holds the character '\"'"},
+    {"InifileNamingADevice", "[Winamp]\r\ninifile=NUL\r\n", PlayerIni,
+     "\\NUL, where NUL is the name of a device, not of a file or folder"},
+    {"VisDirOf250Characters", "", "[Winamp]\r\nutf8=1\r\nVISDir=<vis250>\r\n",
+     "VISDir gives <vis250>, where vis_quorvantis2.dll would have a path of 270 characters, more "
+     "than the 259 Winamp can load"},
 };
 
-class RefusesUnresolved : public InstallerTest,
-                          public testing::WithParamInterface<UnresolvedCase> {};
+class RefusesUnresolved : public InstallerTest, public testing::WithParamInterface<UnresolvedCase> {
+protected:
+    std::string Filled(std::string text) {
+        fs::path vis250 = root_;
+        while (vis250.native().size() < 250) {
+            vis250 /= std::wstring(std::min<std::size_t>(100, 249 - vis250.native().size()), L'v');
+        }
+        for (const auto& [place, path] :
+             {std::pair<std::string, fs::path>{"<root>", root_}, {"<vis250>", vis250}}) {
+            for (std::size_t at; (at = text.find(place)) != std::string::npos;) {
+                text.replace(at, place.size(), Utf8(path));
+            }
+        }
+        return text;
+    }
+};
 
 TEST_P(RefusesUnresolved, SettingsAndWritesNothing) {
     const UnresolvedCase& c = GetParam();
-    const fs::path player = MakePlayer(root_ / L"Winamp", c.ini);
+    const fs::path player = MakePlayer(root_ / L"Winamp", Filled(c.ini));
     if (!c.pathsIni.empty()) {
-        WriteBytes(player / L"paths.ini", c.pathsIni);
+        WriteBytes(player / L"paths.ini", Filled(c.pathsIni));
     }
-    const Snapshot before = TakeSnapshot(player);
+    WriteBytes(root_ / L"H3" / L"victim.bat", "@echo the user's own\r\n");
+    WriteBytes(root_ / L"report.doc", "the user's report");
+    const Snapshot before = TakeSnapshot(root_);
+    const auto registry = SoftwareKeys();
 
     const RunResult run = RunCapturing(SetupLine(player));
     EXPECT_EQ(run.code, ExitSettingsNotFound) << run.output;
-    EXPECT_NE(run.output.find(c.cause), std::string::npos) << run.output;
-    EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
+    EXPECT_NE(run.output.find("Winamp's settings could not be found, so nothing was installed"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(Filled(c.cause)), std::string::npos) << run.output;
+    EXPECT_EQ(Differences(before, TakeSnapshot(root_)), "");
+    EXPECT_EQ(RegistryDifferences(registry, SoftwareKeys()), "");
     EXPECT_TRUE(Entries().empty());
 }
 
@@ -747,6 +857,168 @@ TEST_P(TwoPlayers, EachUninstallerTakesBackItsOwnInstall) {
 
 INSTANTIATE_TEST_SUITE_P(Installer, TwoPlayers, testing::ValuesIn(TwoPlayersCases),
                          [](const testing::TestParamInfo<TwoPlayersCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Two players whose winamp.ini name one vis folder: an entry each, one plug-in file. Each
+// uninstall takes back exactly its own player's settings and entry; the plug-in, bandview and
+// the uninstaller stay while the other entry uses them.
+class SharedVisFolder : public InstallerTest, public testing::WithParamInterface<TwoPlayersCase> {};
+
+TEST_P(SharedVisFolder, EachUninstallTakesBackItsOwnPlayer) {
+    const fs::path shared = root_ / L"Общие плагины";
+    WriteBytes(shared / L"vis_milk2.dll", "MZ another visualization plug-in");
+    const std::string line = "VISDir=" + Utf8(shared) + "\r\n";
+    const std::string ini = WithLine(PlayerIni, line), chosen = WithLine(PlayerIniChosen, line);
+    const fs::path first = MakePlayer(root_ / L"Winamp A", ini);
+    const fs::path second = MakePlayer(root_ / L"Winamp B", ini);
+    const Snapshot sharedBefore = TakeSnapshot(shared);
+    ASSERT_EQ(RunSetup(first), ExitDone);
+    ASSERT_EQ(RunSetup(second), ExitDone);
+    ASSERT_EQ(Entries().size(), 2u);
+    const std::wstring firstEntry = EntryOfPlayer(first), secondEntry = EntryOfPlayer(second);
+    ASSERT_NE(firstEntry, L"");
+    ASSERT_NE(secondEntry, L"");
+    for (const std::wstring& entry : {firstEntry, secondEntry}) {
+        EXPECT_EQ(
+            Utf8FromWide(
+                RegString(HKEY_LOCAL_MACHINE, entry.c_str(), L"InstallLocation").value_or(L"")),
+            Utf8(shared));
+    }
+    const fs::path firstShortcut =
+        RegString(HKEY_LOCAL_MACHINE, firstEntry.c_str(), L"Shortcut").value_or(L"");
+    const fs::path secondShortcut =
+        RegString(HKEY_LOCAL_MACHINE, secondEntry.c_str(), L"Shortcut").value_or(L"");
+    EXPECT_NE(Utf8(firstShortcut), Utf8(secondShortcut));
+
+    const bool firstGoesFirst = GetParam().firstUninstalledFirst;
+    const fs::path gone = firstGoesFirst ? first : second, kept = firstGoesFirst ? second : first;
+    const std::wstring goneEntry = firstGoesFirst ? firstEntry : secondEntry;
+    const std::wstring keptEntry = firstGoesFirst ? secondEntry : firstEntry;
+    ASSERT_EQ(UninstallThroughEntry(goneEntry), ExitDone);
+    EXPECT_EQ(ReadBytes(gone / L"winamp.ini"), ini);
+    EXPECT_EQ(ReadBytes(kept / L"winamp.ini"), chosen);
+    EXPECT_EQ(Entries(), std::vector<std::wstring>{keptEntry});
+    EXPECT_FALSE(fs::exists(firstGoesFirst ? firstShortcut : secondShortcut));
+    ExpectInstalledIn(shared);
+
+    ASSERT_EQ(UninstallThroughEntry(keptEntry), ExitDone);
+    EXPECT_EQ(ReadBytes(kept / L"winamp.ini"), ini);
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_FALSE(fs::exists(firstShortcut));
+    EXPECT_FALSE(fs::exists(secondShortcut));
+    EXPECT_EQ(Differences(sharedBefore, TakeSnapshot(shared)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, SharedVisFolder, testing::ValuesIn(TwoPlayersCases),
+                         [](const testing::TestParamInfo<TwoPlayersCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// What a killed install left under the temporary names goes with the next run.
+TEST_F(InstallerTest, RemovesWhatAKilledInstallLeft) {
+    const fs::path player = MakePlayer(root_ / L"Winamp");
+    const fs::path leftovers[] = {
+        player / L"winamp.ini.quorvantis-0badf00d.new",
+        player / L"Plugins" / (std::wstring(PluginFile) + L".quorvantis-12345678.new"),
+    };
+    for (const fs::path& leftover : leftovers) {
+        WriteBytes(leftover, "half a file");
+    }
+
+    ASSERT_EQ(RunSetup(player), ExitDone);
+    for (const fs::path& leftover : leftovers) {
+        EXPECT_FALSE(fs::exists(leftover)) << Utf8(leftover);
+    }
+    ExpectInstalledIn(player / L"Plugins");
+    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIniChosen);
+}
+
+// ---- a full drive at each of the installer's writes -----------------------------------------
+
+std::string EarlierPlugin(const std::string& built); // below, with the earlier installs
+
+enum class FullAt { Plugin, Uninstaller, Settings };
+
+struct FullDriveCase {
+    const char* name;
+    FullAt at;
+    int exit;
+    const char* says; // before the cause
+};
+
+const FullDriveCase FullDriveCases[] = {
+    {"AtThePlugin", FullAt::Plugin, ExitPluginNotWritten, "The plug-in could not be put into "},
+    {"AtTheUninstaller", FullAt::Uninstaller, ExitNotRegistered,
+     "The uninstaller or its entry could not be written: "},
+    {"AtTheSettings", FullAt::Settings, ExitSettingsNotWritten,
+     "Winamp's settings were not changed: "},
+};
+
+// A winamp.ini of the player's, some 300 KB of its own sections.
+std::string LargePlayerIni() {
+    std::string ini = std::string(PlayerIni) + "\r\n";
+    for (int i = 0; ini.size() < 300000; ++i) {
+        ini += "[section " + std::to_string(i) + "]\r\nkey=a value of the player's own\r\n";
+    }
+    return ini;
+}
+
+class FullDrive : public InstallerTest, public testing::WithParamInterface<FullDriveCase> {};
+
+// The file at the write's target stays whole, no temporary file is left, and the installer
+// stops with its code and says that the disk is full.
+TEST_P(FullDrive, LeavesTheTargetWhole) {
+    const FullDriveCase& c = GetParam();
+    SmallDrive drive;
+    ASSERT_FALSE(drive.folder().empty());
+    const fs::path vis = drive.folder() / L"Vis", settings = drive.folder() / L"Settings";
+    fs::path target;
+    std::string ini = PlayerIni;
+    const fs::path player = root_ / L"Winamp";
+    switch (c.at) {
+    case FullAt::Plugin:
+    case FullAt::Uninstaller:
+        ini = WithLine(ini, "VISDir=" + Utf8(vis) + "\r\n");
+        MakePlayer(player, ini);
+        target = vis / (c.at == FullAt::Plugin ? PluginFile : L"Quorvantis_vis2-uninstall.exe");
+        WriteBytes(target,
+                   c.at == FullAt::Plugin ? EarlierPlugin(plugin_) : "MZ an earlier uninstaller");
+        break;
+    case FullAt::Settings:
+        ini = LargePlayerIni();
+        MakePlayer(player, "");
+        fs::remove(player / L"winamp.ini");
+        WriteBytes(player / L"paths.ini", "[Winamp]\r\ninidir=" + Utf8(settings) + "\r\n");
+        target = settings / L"Winamp.ini"; // as the player names it
+        WriteBytes(target, ini);
+        break;
+    }
+    const std::string targetBefore = ReadBytes(target);
+    const Snapshot playerBefore = TakeSnapshot(player);
+    // Room for the plug-in (11,776 bytes) but not for the uninstaller or the settings file.
+    ASSERT_TRUE(drive.LeaveFree(c.at == FullAt::Plugin ? 8 * 1024 : 64 * 1024));
+
+    const RunResult run = RunCapturing(SetupLine(player));
+    EXPECT_EQ(run.code, c.exit) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(Utf8(target) + " could not be written whole: the disk is full"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(ReadBytes(target) == targetBefore) << Utf8(target) << " changed";
+    ExpectNoTemporaryFileIn(target.parent_path());
+    if (c.at != FullAt::Settings) {
+        EXPECT_EQ(Differences(playerBefore, TakeSnapshot(player)), "");
+        EXPECT_TRUE(Entries().empty());
+    } else {
+        ExpectInstalledIn(player / L"Plugins");
+        ASSERT_EQ(UninstallThroughEntry(), ExitDone);
+        EXPECT_TRUE(ReadBytes(target) == targetBefore) << Utf8(target) << " changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, FullDrive, testing::ValuesIn(FullDriveCases),
+                         [](const testing::TestParamInfo<FullDriveCase>& info) {
                              return std::string(info.param.name);
                          });
 
@@ -1315,6 +1587,35 @@ TEST_F(InstallerWhileVishostPlays, UninstallChangesNothing) {
     ASSERT_EQ(UninstallThroughEntry(), ExitDone);
     EXPECT_FALSE(fs::exists(player / L"Plugins" / PluginFile));
     EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
+}
+
+// ---- a system whose ANSI code page is UTF-8 -------------------------------------------------
+
+// Windows' "Beta: Use Unicode UTF-8 for worldwide language support": the ANSI code page is 65001.
+// Under Wine a locale without a code page of its own gives it (tests/windows/CMakeLists.txt runs
+// this suite under hi_IN.UTF-8). A settings file with utf8=0 is then read, and written, as UTF-8.
+using InstallerUtf8CodePage = InstallerTest;
+
+TEST_F(InstallerUtf8CodePage, InstallsAndGivesTheSettingsBackByteForByte) {
+    ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8)) << "the suite runs under hi_IN.UTF-8";
+    const fs::path vis = root_ / L"Плагины визуализации";
+    fs::create_directories(vis);
+    const std::string ini = "[Winamp]\r\nutf8=0\r\nVISDir=" + Utf8(vis) +
+                            "\r\nvisplugin_name=vis_milk2.dll\r\ndisvis=1\r\n"
+                            "title=Проигрыватель\r\n";
+    const fs::path player = MakePlayer(root_ / L"Мой Winamp", ini);
+    const Snapshot before = TakeSnapshot(root_);
+
+    ASSERT_EQ(RunSetup(player), ExitDone);
+    ExpectInstalledIn(vis);
+    EXPECT_EQ(ReadBytes(player / L"winamp.ini"),
+              "[Winamp]\r\nutf8=0\r\nVISDir=" + Utf8(vis) +
+                  "\r\nvisplugin_name=vis_quorvantis2.dll\r\ndisvis=0\r\ntitle=Проигрыватель\r\n"
+                  "visplugin_num=0\r\nvisplugin_autoexec=1\r\n");
+
+    ASSERT_EQ(UninstallThroughEntry(), ExitDone);
+    EXPECT_EQ(Differences(before, TakeSnapshot(root_)), "");
+    EXPECT_TRUE(Entries().empty());
 }
 
 } // namespace
