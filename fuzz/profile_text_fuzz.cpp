@@ -3,10 +3,13 @@
 // lines split at runs of CR and LF, each trimmed, then taken as a header or a key. Every lookup
 // of the reader must give the model's value; an edit must give exactly the bytes the model
 // expects (every other byte kept), and the model must read back the value set, or none where
-// the key was removed.
+// the key was removed. The installer's choice (settings_choice.h), made in the file and given
+// back from its record, must give back the file byte for byte, within the room reserved for
+// each step.
 //
 // Input: one byte that chooses the edit, one that chooses its key, then the file.
 #include "profile_text.h"
+#include "settings_choice.h"
 #include "winamp_ini.h"
 
 #include <cstdint>
@@ -327,6 +330,42 @@ constexpr std::size_t MaxKeys = 12;
 
 } // namespace
 
+// The installer's choice made in the file and given back from its record.
+static void CheckChoiceCycle(std::string_view file) {
+    const IniWriter append = [](void* context, std::string_view piece) {
+        static_cast<std::string*>(context)->append(piece);
+    };
+    ChoiceRecord record;
+    if (!RecordChoice(file, record)) {
+        Fail("choice", "not recorded");
+    }
+    std::string chosen;
+    if (MakeChoice(file, append, &chosen) != IniEditResult::Done) {
+        Fail("choice", "not made");
+    }
+    if (chosen.size() > MadeChoiceSizeBound(file)) {
+        Fail("choice", "larger than its bound");
+    }
+    const Model m = Load(chosen);
+    for (const ChoiceSetting& setting : ChoiceSettings) {
+        if (Get(m, std::string(ChoiceSection), std::string(setting.key)) !=
+            std::optional<std::string>(setting.value)) {
+            Fail("choice", std::string(setting.key) + " reads back otherwise");
+        }
+    }
+    std::string back;
+    if (GiveBackChoice(chosen, record, append, &back) != GiveBack::Given) {
+        Fail("choice", "not given back");
+    }
+    if (back.size() > GivenBackSizeBound(chosen, record)) {
+        Fail("choice", "given back larger than its bound");
+    }
+    back.resize(DropAddedSection(back.data(), back.size(), record.sectionAdded));
+    if (back != file) {
+        Fail("choice", "given back, the file differs");
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) {
         return 0;
@@ -411,5 +450,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("edit", "[" + section + "] " + key + " reads back " + Show(now));
     }
     CheckLookups(out, edited, sections, keys);
+    CheckChoiceCycle(file);
     return 0;
 }
