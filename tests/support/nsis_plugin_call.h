@@ -1,12 +1,10 @@
-// A function of an NSIS plug-in DLL called as an installer calls it, for the Windows tests of
-// ini_helper.dll: the arguments pushed on a stack of NSIS's own layout (installer/nsis_plugin.h),
-// the last first, the installer's variables and flags beside them, and the results popped in
-// the order the script pops them.
+// A function of an NSIS plug-in DLL called as an installer calls it, for the Windows tests and
+// the benchmark of ini_helper.dll: the arguments pushed on a stack of NSIS's own layout
+// (installer/nsis_plugin.h), the last first, the installer's variables and flags beside them, and
+// the results popped in the order the script pops them.
 #pragma once
 
 #include "nsis_plugin.h"
-
-#include <gtest/gtest.h>
 
 #include <windows.h>
 
@@ -30,15 +28,13 @@ public:
     bool loaded() const { return dll_ != nullptr; }
 
     // `function` called with `args`, silently or not, with $LANGUAGE `language` (a LANGID);
-    // its results, the first the script pops first. Empty, and a failure added, where the DLL
-    // has no such function.
+    // its results, the first the script pops first; none where the DLL has no such function.
     std::vector<std::wstring> Call(const char* function, const std::vector<std::wstring>& args,
                                    bool silent = true, unsigned language = 1033) {
         using Function = void(__cdecl*)(HWND, int, wchar_t*, NsisStackItem**, NsisExtraParameters*);
         const auto call =
             reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(dll_, function)));
         if (call == nullptr) {
-            ADD_FAILURE() << "no function " << function;
             return {};
         }
         std::vector<wchar_t> variables((NsisLanguageVariable + 1) * StringSize, L'\0');
