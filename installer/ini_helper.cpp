@@ -453,16 +453,12 @@ NSIS_FUNCTION(PlaceFile) {
 NSIS_FUNCTION(Register) {
     (void)parent;
     NsisCall call(stringSize, variables, stackTop, extra);
-    HeapBuffer key, player, folder, made, size;
+    HeapBuffer key, player, folder, made;
     call.Pop(key);
     call.Pop(player);
     call.Pop(folder);
     call.Pop(made);
-    call.Pop(size);
-    DWORD kib = 0;
-    for (const char16_t c : ViewOf(size)) {
-        kib = c >= u'0' && c <= u'9' ? kib * 10 + static_cast<DWORD>(c - u'0') : kib;
-    }
+    const DWORD kib = static_cast<DWORD>(call.PopNumber());
     Entry entry;
     HeapBuffer displayName, icon, uninstaller, quiet, registryPath;
     DWORD error = entry.Open(ViewOf(key), KEY_QUERY_VALUE | KEY_SET_VALUE, true);
@@ -681,17 +677,9 @@ NSIS_FUNCTION(Tell) {
 NSIS_FUNCTION(LayOutFinishPage) {
     (void)parent;
     NsisCall call(stringSize, variables, stackTop, extra);
-    HWND windows[3] = {};
-    for (HWND& window : windows) {
-        HeapBuffer number;
-        call.Pop(number);
-        UINT_PTR value = 0;
-        for (const char16_t c : ViewOf(number)) {
-            value = c >= u'0' && c <= u'9' ? value * 10 + static_cast<UINT_PTR>(c - u'0') : value;
-        }
-        window = reinterpret_cast<HWND>(value);
-    }
-    const HWND page = windows[0], text = windows[1], box = windows[2];
+    const HWND page = reinterpret_cast<HWND>(call.PopNumber());
+    const HWND text = reinterpret_cast<HWND>(call.PopNumber());
+    const HWND box = reinterpret_cast<HWND>(call.PopNumber());
     RECT textRect, boxRect, pageRect;
     if (!GetWindowRect(text, &textRect) || !GetWindowRect(box, &boxRect) ||
         !GetClientRect(page, &pageRect)) {

@@ -1,5 +1,7 @@
 #include "nsis_plugin.h"
 
+#include "heap_text.h"
+
 bool NsisCall::Pop(HeapBuffer& out) {
     out.resize(0);
     NsisStackItem* item = top_ != nullptr ? *top_ : nullptr;
@@ -19,6 +21,19 @@ bool NsisCall::Pop(HeapBuffer& out) {
     *top_ = item->next;
     GlobalFree(item);
     return true;
+}
+
+UINT_PTR NsisCall::PopNumber() {
+    HeapBuffer text;
+    Pop(text);
+    UINT_PTR value = 0;
+    for (const char16_t c : ViewOf(text)) {
+        if (c < u'0' || c > u'9') {
+            return 0;
+        }
+        value = value * 10 + static_cast<UINT_PTR>(c - u'0');
+    }
+    return value;
 }
 
 void NsisCall::Push(std::u16string_view text) {

@@ -58,6 +58,9 @@ public:
     // The next argument, NUL-terminated, into `out` (its size in bytes, the NUL not counted);
     // an empty text where the stack has none left.
     bool Pop(HeapBuffer& out);
+    // The next argument as the decimal number it holds (a size, a window's handle); 0 where it
+    // holds none.
+    UINT_PTR PopNumber();
     // Pushes the results so that the script pops them in the order given.
     void Return(std::initializer_list<std::u16string_view> results);
     // The installer's language ($LANGUAGE): Russian, or else English.

@@ -1145,9 +1145,27 @@ TEST_F(InstallerTest, UninstallWithThePlayerRunningLeavesEverythingUntilItCloses
     EXPECT_TRUE(Entries().empty());
 }
 
-// winamp.ini locked by another program while the uninstaller runs: nothing is removed; once the
-// file is free, the uninstall gives it back byte for byte.
-TEST_F(InstallerTest, UninstallWithTheSettingsLockedFinishesOnceTheyAreFree) {
+// winamp.ini that the uninstaller cannot write while it runs: nothing is removed; once the file
+// can be written, the uninstall gives it back byte for byte.
+enum class Blocked { Locked, ReadOnly };
+
+struct BlockedCase {
+    const char* name;
+    Blocked by;
+    int exit;
+    const char* cause;
+};
+
+const BlockedCase BlockedCases[] = {
+    {"LockedByAnotherProgram", Blocked::Locked, ExitSettingsNotWritten,
+     "is in use by another program"},
+    {"ReadOnly", Blocked::ReadOnly, ExitSettingsReadOnly, "is read-only"},
+};
+
+class UninstallBlocked : public InstallerTest, public testing::WithParamInterface<BlockedCase> {};
+
+TEST_P(UninstallBlocked, LeavesEverythingAndFinishesOnceTheSettingsCanBeWritten) {
+    const BlockedCase& c = GetParam();
     const fs::path player = MakePlayer(root_ / L"Winamp");
     const Snapshot before = TakeSnapshot(player);
     ASSERT_EQ(RunSetup(player), ExitDone);
@@ -1155,15 +1173,26 @@ TEST_F(InstallerTest, UninstallWithTheSettingsLockedFinishesOnceTheyAreFree) {
     const std::wstring entry = TheEntry();
     const fs::path ini = player / L"winamp.ini";
     {
-        HANDLE lock = CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        HANDLE lock = INVALID_HANDLE_VALUE;
+        if (c.by == Blocked::Locked) {
+            lock = CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        } else {
+            ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
         const RunResult run = UninstallAsItsCopy(entry);
-        CloseHandle(lock);
-        EXPECT_EQ(run.code, ExitSettingsNotWritten) << run.output;
+        if (lock != INVALID_HANDLE_VALUE) {
+            CloseHandle(lock);
+        }
+        SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(run.code, c.exit) << run.output;
         EXPECT_NE(run.output.find("Winamp's settings could not be given back, so nothing was "
                                   "removed: " +
-                                  Utf8(player / L"Winamp.ini") + " is in use by another program"),
+                                  Utf8(player / L"Winamp.ini") + " " + c.cause),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("Run the uninstaller again once the file can be written."),
                   std::string::npos)
             << run.output;
     }
@@ -1175,6 +1204,11 @@ TEST_F(InstallerTest, UninstallWithTheSettingsLockedFinishesOnceTheyAreFree) {
     EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
     EXPECT_TRUE(Entries().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Installer, UninstallBlocked, testing::ValuesIn(BlockedCases),
+                         [](const testing::TestParamInfo<BlockedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- winamp.ini as users have it: its bytes, its attributes, a link ------------------------
 
