@@ -294,8 +294,6 @@ void HandOverMadeFolder(const Entry& entry, std::u16string_view folder, std::u16
 // not take (install_folder.h) is refused, and so is, silently, a folder without Winamp.exe.
 // Results: exit code (0, or FOLDER_NOT_TAKEN); the folder; the line on a refusal.
 NSIS_FUNCTION(ChooseFolder) {
-    (void)parent;
-    NsisCall call(stringSize, variables, stackTop, extra);
     FolderOption option;
     FindFolderOption(Utf16Of(GetCommandLineW()), option);
     if (option.form == FolderForm::NotGiven) {
@@ -326,8 +324,6 @@ NSIS_FUNCTION(ChooseFolder) {
 // says why, or what was found of an unreadable settings file; the settings file; the vis
 // folder; the uninstall entry's key under HKLM; the note on the player's relative paths ("").
 NSIS_FUNCTION(FindSettings) {
-    (void)parent;
-    NsisCall call(stringSize, variables, stackTop, extra);
     const Language language = call.language();
     HeapBuffer folder, key;
     HeapSettings settings;
@@ -373,8 +369,6 @@ NSIS_FUNCTION(FindSettings) {
 // Argument: the folder. Results: exit code (0, or PLUGIN_NOT_WRITTEN); the highest level made
 // ("" where none was); the cause.
 NSIS_FUNCTION(MakeFolder) {
-    (void)parent;
-    NsisCall call(stringSize, variables, stackTop, extra);
     HeapBuffer folder, made;
     Line line;
     call.Pop(folder);
@@ -406,8 +400,6 @@ constexpr FileRole FileRoles[] = {
 // a plug-in that could not be put there.
 // Arguments: the folder; the highest level made.
 NSIS_FUNCTION(RemoveMadeFolders) {
-    (void)parent;
-    NsisCall call(stringSize, variables, stackTop, extra);
     HeapBuffer folder, made;
     call.Pop(folder);
     call.Pop(made);
@@ -418,8 +410,6 @@ NSIS_FUNCTION(RemoveMadeFolders) {
 // Arguments: the file's role ("plugin", "uninstaller" or "bandview"); the extracted file; the
 // target. Results: 1 placed, else 0; exit code for the role; the cause.
 NSIS_FUNCTION(PlaceFile) {
-    (void)parent;
-    NsisCall call(stringSize, variables, stackTop, extra);
     HeapBuffer role, source, target;
     Line line;
     call.Pop(role);
@@ -451,8 +441,6 @@ NSIS_FUNCTION(PlaceFile) {
 // of it the install made (""); the size in KiB. Results: exit code (0, or NOT_REGISTERED); the
 // cause.
 NSIS_FUNCTION(Register) {
-    (void)parent;
-    NsisCall call(stringSize, variables, stackTop, extra);
     HeapBuffer key, player, folder, made;
     call.Pop(key);
     call.Pop(player);
@@ -516,8 +504,6 @@ NSIS_FUNCTION(Register) {
 // Arguments: the entry's key; the player's folder; the Start menu's programs; the shortcut's
 // name in the user's language. Result: the shortcut's path.
 NSIS_FUNCTION(ShortcutPath) {
-    (void)parent;
-    NsisCall call(stringSize, variables, stackTop, extra);
     HeapBuffer key, player, programs, name, path;
     call.Pop(key);
     call.Pop(player);
@@ -559,8 +545,6 @@ NSIS_FUNCTION(ShortcutPath) {
 // starts again, and writes the choice back when its Preferences close, over what was changed
 // meanwhile. Result: 1 or 0.
 NSIS_FUNCTION(WinampRunning) {
-    (void)parent;
-    NsisCall call(stringSize, variables, stackTop, extra);
     bool running = false;
     OwnedFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W process;
@@ -579,8 +563,6 @@ NSIS_FUNCTION(WinampRunning) {
 // Arguments: the settings file; the entry's key. Results: exit code (0, SETTINGS_NOT_WRITTEN or
 // SETTINGS_READ_ONLY); the cause.
 NSIS_FUNCTION(ChooseInSettings) {
-    (void)parent;
-    NsisCall call(stringSize, variables, stackTop, extra);
     const Language language = call.language();
     HeapBuffer ini, key, registryPath;
     Line line;
@@ -652,8 +634,6 @@ NSIS_FUNCTION(ChooseInSettings) {
 // installer (a GUI program has none of its own, but inherits its caller's).
 // Argument: the line.
 NSIS_FUNCTION(Tell) {
-    (void)parent;
-    NsisCall call(stringSize, variables, stackTop, extra);
     HeapBuffer text, line, utf8;
     call.Pop(text);
     const HANDLE out = GetStdHandle(STD_ERROR_HANDLE);
@@ -675,8 +655,6 @@ NSIS_FUNCTION(Tell) {
 // text to a few lines above the checkbox, and the settings' note would be cut off.
 // Arguments: the page's window, its text's and its checkbox's, as numbers.
 NSIS_FUNCTION(LayOutFinishPage) {
-    (void)parent;
-    NsisCall call(stringSize, variables, stackTop, extra);
     const HWND page = reinterpret_cast<HWND>(call.PopNumber());
     const HWND text = reinterpret_cast<HWND>(call.PopNumber());
     const HWND box = reinterpret_cast<HWND>(call.PopNumber());
@@ -705,8 +683,6 @@ NSIS_FUNCTION(LayOutFinishPage) {
 // HKLM ("" where the folder has none); 1 where it records a choice in the player's settings,
 // else 0; the line on a refusal.
 NSIS_FUNCTION(FindEntry) {
-    (void)parent;
-    NsisCall call(stringSize, variables, stackTop, extra);
     const bool en = call.language() == Language::English;
     HeapBuffer folder, key, location;
     Line line;
@@ -768,8 +744,6 @@ NSIS_FUNCTION(FindEntry) {
 // PLUGIN_NOT_WRITTEN, SETTINGS_NOT_WRITTEN or SETTINGS_READ_ONLY); 1 where trying again may
 // help (a file in use or read-only), else 0; the cause.
 NSIS_FUNCTION(TakeBack) {
-    (void)parent;
-    NsisCall call(stringSize, variables, stackTop, extra);
     HeapBuffer key, folder;
     Line line;
     call.Pop(key);
@@ -783,8 +757,6 @@ NSIS_FUNCTION(TakeBack) {
 // it made while they are empty, the levels of the vis folder it made, and the entry last.
 // Arguments: the entry's key ("" for none); the folder.
 NSIS_FUNCTION(RemoveInstall) {
-    (void)parent;
-    NsisCall call(stringSize, variables, stackTop, extra);
     HeapBuffer key, folder, path, shortcut, made;
     call.Pop(key);
     call.Pop(folder);

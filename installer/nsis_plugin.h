@@ -86,8 +86,14 @@ struct NumberText {
     std::size_t start;
 };
 
-// A plug-in function: cdecl, so that its export keeps the plain name NSIS calls it by.
+// A plug-in function, written as `NSIS_FUNCTION(Name) { ... }` with its NsisCall `call`: the
+// export is cdecl, so that it keeps the plain name NSIS calls it by.
 #define NSIS_FUNCTION(name)                                                                        \
-    extern "C" __declspec(dllexport) void __cdecl name(                                            \
-        HWND parent, int stringSize, wchar_t* variables, NsisStackItem** stackTop,                 \
-        NsisExtraParameters* extra)
+    static void name##Body(NsisCall& call);                                                        \
+    extern "C" __declspec(dllexport) void __cdecl name(HWND, int stringSize, wchar_t* variables,   \
+                                                       NsisStackItem** stackTop,                   \
+                                                       NsisExtraParameters* extra) {               \
+        NsisCall call(stringSize, variables, stackTop, extra);                                     \
+        name##Body(call);                                                                          \
+    }                                                                                              \
+    static void name##Body(NsisCall& call)
