@@ -360,8 +360,9 @@ protected:
 
     // The uninstaller run as the copy that its entry's uninstaller starts runs (from a folder of
     // its own, with the entry's options and _?= the uninstaller's folder), so that its exit code
-    // and its lines reach the test.
-    RunResult UninstallAsItsCopy(const std::wstring& entry) {
+    // and its lines reach the test; `options` in place of the entry's, where given.
+    RunResult UninstallAsItsCopy(const std::wstring& entry,
+                                 const std::optional<std::wstring>& options = std::nullopt) {
         const std::wstring quiet =
             RegString(HKEY_LOCAL_MACHINE, entry.c_str(), L"QuietUninstallString").value_or(L"");
         const std::size_t close = quiet.find(L'"', 1);
@@ -373,7 +374,8 @@ protected:
         const fs::path copy = root_ / L"копия программы удаления" / L"Un_A.exe";
         fs::create_directories(copy.parent_path());
         fs::copy_file(uninstaller, copy, fs::copy_options::overwrite_existing);
-        return RunCapturing(QuoteArgument(copy.wstring()) + quiet.substr(close + 1) + L" _?=" +
+        return RunCapturing(QuoteArgument(copy.wstring()) +
+                            options.value_or(quiet.substr(close + 1)) + L" _?=" +
                             uninstaller.parent_path().wstring());
     }
 
@@ -890,6 +892,20 @@ TEST_P(SharedVisFolder, EachUninstallTakesBackItsOwnPlayer) {
     const fs::path secondShortcut =
         RegString(HKEY_LOCAL_MACHINE, secondEntry.c_str(), L"Shortcut").value_or(L"");
     EXPECT_NE(Utf8(firstShortcut), Utf8(secondShortcut));
+
+    // The shared uninstaller started by hand, with no entry named: it cannot tell whose it is.
+    const Snapshot installed[] = {TakeSnapshot(shared), TakeSnapshot(first), TakeSnapshot(second)};
+    const RunResult unnamed = UninstallAsItsCopy(firstEntry, L" /S");
+    EXPECT_EQ(unnamed.code, Exit(ExitCode::EntryNotNamed)) << unnamed.output;
+    EXPECT_NE(unnamed.output.find("Nothing was removed: Several installs of Quorvantis_vis2 use " +
+                                  Utf8(shared)),
+              std::string::npos)
+        << unnamed.output;
+    EXPECT_EQ(Differences(installed[0], TakeSnapshot(shared)) +
+                  Differences(installed[1], TakeSnapshot(first)) +
+                  Differences(installed[2], TakeSnapshot(second)),
+              "");
+    EXPECT_EQ(Entries().size(), 2u);
 
     const bool firstGoesFirst = GetParam().firstUninstalledFirst;
     const fs::path gone = firstGoesFirst ? first : second, kept = firstGoesFirst ? second : first;
