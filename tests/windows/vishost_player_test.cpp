@@ -339,38 +339,37 @@ double LongestGapBut(const std::vector<Call>& renders, std::size_t except) {
     return longest;
 }
 
-// Silence, then a tone at FFT bin 39 (entry 79), 44.1 kHz mono: `silence` samples of the one,
+// Silence, then a tone at FFT bin 39 (entry 79), mono at `rate`: `silence` samples of the one,
 // `tone` of the other.
-wavtest::Bytes SilenceThenTone(int silence, int tone) {
-    constexpr int Rate = 44100;
+wavtest::Bytes SilenceThenTone(int silence, int tone, std::uint32_t rate = 44100) {
     wavtest::Bytes data;
     for (int n = 0; n < silence + tone; ++n) {
         const double v = n < silence ? 0.0 : 8192.0 * std::sin(2 * 3.14159265358979 * 39 * n / 512);
         wavtest::Put16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v))));
     }
     return wavtest::Riff(
-        {wavtest::Chunk("fmt ", wavtest::FmtBody({1, 1, Rate, 16})), wavtest::Chunk("data", data)});
+        {wavtest::Chunk("fmt ", wavtest::FmtBody({1, 1, rate, 16})), wavtest::Chunk("data", data)});
 }
 
 // The player keeps the decoded blocks' frames in a ring with their times and hands over the
-// slot after the block nearest to the output time + latencyMs. 0.6 s of silence (26460
-// samples) and 0.6 s of tone: the tone's first whole block is 46 (from sample 26496), and that
-// block's slot follows the nearest once block 45 is the nearest, at 44.5 blocks of 576 / 44.1
-// = 581.2 ms: output time 581.2 - 200 = 381.2 ms. Each Render of the module with no delay
-// asks the main window for the output time (wParam 0), which it does after the frame was
-// chosen (a loaded machine may put milliseconds between the two, never the other way): a frame
-// asked at less than 381 ms is silence, one of the tone asked before 400 ms shows the rule (the
-// block that holds the time, from 600.8 - 200 = 400.8 ms, would keep silence up to there), and
-// well after that every frame is the tone's.
+// slot after the block nearest to the output time + latencyMs. At 8 kHz a block of 576 samples
+// lasts 72 ms, so the two rules part for 1.5 blocks, more than three Renders: 9 blocks of
+// silence (5184 samples), then the tone from block 9. That block's slot follows the nearest
+// once block 8 is the nearest, from 7.5 blocks = 540 ms: output time 540 - 200 = 340 ms; the
+// block that holds the time would bring it only from 648 - 200 = 448 ms. Each Render of the
+// module with no delay asks the main window for the output time (wParam 0), which it does after
+// the frame was chosen (a loaded machine may put milliseconds between the two, never the other
+// way): a frame asked at less than 340 ms is silence, one of the tone asked before 448 ms shows
+// the rule, and well after that every frame is the tone's.
 TEST_F(WinampFolder, EachRenderGetsTheSlotAfterTheNearestBlock) {
     WriteChoice(NoDelayAsksTheTime);
     const fs::path wav = root / L"тишина, потом тон.wav";
-    ASSERT_TRUE(WriteFileBytes(wav, SilenceThenTone(26460, 26460)));
+    ASSERT_TRUE(WriteFileBytes(wav, SilenceThenTone(9 * 576, 8000, 8000)));
     std::string out;
     ASSERT_EQ(Run({L"--wav", wav.wstring()}, out), 0) << out;
     const std::vector<Call> renders = Only(Record(), "Render"); // silence's frames are all zero
-    constexpr int FirstToneMs = 381; // the output time, in whole ms as the window gives it
-    constexpr int HeldBlockMs = 400; // where the block that holds the time would bring the tone
+    constexpr int FirstToneMs = 340; // the output time, in whole ms as the window gives it
+    constexpr int HeldBlockMs = 448; // where the block that holds the time would bring the tone
     std::size_t silent = 0, tone = 0, beforeTheHeldBlock = 0;
     int last = 0;
     for (const Call& r : renders) {
@@ -389,7 +388,7 @@ TEST_F(WinampFolder, EachRenderGetsTheSlotAfterTheNearestBlock) {
         tone += isTone;
         beforeTheHeldBlock += isTone && position < HeldBlockMs;
     }
-    std::printf("%u renders of silence, %u of the tone (%u before 400 ms)\n",
+    std::printf("%u renders of silence, %u of the tone (%u before 448 ms)\n",
                 static_cast<unsigned>(silent), static_cast<unsigned>(tone),
                 static_cast<unsigned>(beforeTheHeldBlock));
     EXPECT_GT(silent, 0u);
