@@ -5,17 +5,20 @@ bool Join(HeapBuffer& out, std::initializer_list<std::u16string_view> parts) {
     for (const std::u16string_view part : parts) {
         length += part.size();
     }
-    if (!out.Reserve((length + 1) * sizeof(wchar_t))) {
+    // Into a block of its own: a part may be out's own text, which growing out would move.
+    HeapBuffer joined;
+    if (!joined.Reserve((length + 1) * sizeof(wchar_t))) {
         return false;
     }
-    wchar_t* text = Wide(out);
+    wchar_t* text = Wide(joined);
     for (const std::u16string_view part : parts) {
         for (const char16_t c : part) {
             *text++ = static_cast<wchar_t>(c);
         }
     }
     *text = L'\0';
-    out.resize(length * sizeof(wchar_t));
+    joined.resize(length * sizeof(wchar_t));
+    out.Swap(joined);
     return true;
 }
 

@@ -18,7 +18,7 @@ inline std::u16string_view ViewOf(const HeapBuffer& block) {
 }
 
 // `out` = the parts one after the other, NUL-terminated (not counted in its size); false when
-// the heap has no room. No part may lie in `out`: growing it may move its bytes.
+// the heap has no room. A part may be `out`'s own text (a path and a suffix to it).
 bool Join(HeapBuffer& out, std::initializer_list<std::u16string_view> parts);
 
 // view.substr(from, count), which would throw where `from` is past the end.

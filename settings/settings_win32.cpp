@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include <utility>
+
 namespace {
 
 // Plain CSIDL numbers; above them the flags (CSIDL_FLAG_CREATE and others) begin.
@@ -103,6 +105,12 @@ bool HeapBuffer::Reserve(std::size_t capacity) {
     data_ = static_cast<char*>(grown);
     capacity_ = capacity;
     return true;
+}
+
+void HeapBuffer::Swap(HeapBuffer& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
 }
 
 DWORD ReadWholeFile(const wchar_t* path, HeapBuffer& text) {

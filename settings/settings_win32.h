@@ -30,6 +30,7 @@ public:
     std::size_t size() const { return size_; }
     void resize(std::size_t size) { size_ = size; } // within the capacity reserved
     std::string_view view() const { return {data_, size_}; }
+    void Swap(HeapBuffer& other) noexcept;
 
 private:
     char* data_ = nullptr;
