@@ -35,7 +35,7 @@ constexpr int PeakMarkerPx = 3;
 constexpr int LabelGapPx = 3;
 constexpr int StatusPaddingPx = 4;
 constexpr int FontPoints = 9;
-constexpr int InitialWidthPx = 720; // client area
+constexpr int InitialWidthPx = 880; // client area: room for every band label side by side
 constexpr int InitialHeightPx = 420;
 // Small enough for a window beside another, large enough that the bars still read as bars.
 constexpr int MinWidthPx = 200;
