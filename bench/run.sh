@@ -3,7 +3,8 @@
 # the DLL's size; Render through the DLL under Wine as a player calls it, cold and then warm,
 # beside the straightforward loop as a plug-in and a frame copy; natively, each path of
 # ReduceSpectrum (Google Benchmark) and the instructions per call counted by callgrind; the
-# host emulator's spectrum natively and under Wine.
+# host emulator's spectrum natively and under Wine; the installer's edit of a 50 MB winamp.ini
+# through ini_helper.dll under Wine, against reading it.
 # Everything runs on one CPU, BENCH_CPU (the last by default): pick a quiet one.
 # Figures only: nothing here fails on a slow result.
 set -euo pipefail
@@ -49,3 +50,7 @@ echo
 echo "== The host emulator's spectrum, one CPU ($cpu): natively, then under Wine"
 taskset -c "$cpu" build/native/bin/spectrum_bench
 taskset -c "$cpu" scripts/wine-run build/mingw32/bin/spectrum_bench.exe
+
+echo
+echo "== The installer's edit of a large winamp.ini under Wine, one CPU ($cpu)"
+taskset -c "$cpu" scripts/wine-run "$bin/settings_edit_bench.exe"

@@ -127,6 +127,7 @@ def profile_seeds():
         "integers": b"[W]\r\na=0x1F\r\nb=-12\r\nc= +7x\r\nd=0b101\r\ne=99999999999\r\n",
         "invalid_headers": b"[W]\r\n[X\r\n[Y=5\r\n[\r\n=1\r\n",
         "utf16": b"\xff\xfe[\0W\0]\0\r\0\n\0",
+        "cr_then_empty_lf_line": b"[Winamp]\rskin=Bento\n\n[in_mp3]\r\n",
     }
     for i, (name, text) in enumerate(files.items()):
         write("profile_text", name, bytes([i * 37 % 256, i * 11 % 256]) + text)

@@ -3,10 +3,13 @@
 // lines split at runs of CR and LF, each trimmed, then taken as a header or a key. Every lookup
 // of the reader must give the model's value; an edit must give exactly the bytes the model
 // expects (every other byte kept), and the model must read back the value set, or none where
-// the key was removed.
+// the key was removed. The installer's choice (settings_choice.h), made in the file and given
+// back from its record, must give back the file byte for byte, within the room reserved for
+// each step.
 //
 // Input: one byte that chooses the edit, one that chooses its key, then the file.
 #include "profile_text.h"
+#include "settings_choice.h"
 #include "winamp_ini.h"
 
 #include <cstdint>
@@ -211,7 +214,9 @@ std::size_t LineEndSize(const std::string& f, std::size_t at) {
     return f[at] == '\r' && at + 1 < f.size() && f[at + 1] == '\n' ? 2 : 1;
 }
 
-// The bytes the editor must write, by the model's positions.
+// The bytes the editor must write, by the model's positions. An added line ends as the line
+// before it does; where none before it has an end, as the file's first line (CRLF in a file
+// without one).
 std::string Expected(const std::string& f, const Model& m, const std::string& sectionName,
                      const std::string& keyName, const IniEdit& edit) {
     std::string lineEnd = "\r\n";
@@ -235,8 +240,16 @@ std::string Expected(const std::string& f, const Model& m, const std::string& se
         if (edit.remove) {
             return f;
         }
-        const std::string added = "[" + sectionName + "]" + lineEnd + keyName + "=" + value;
-        return endsWithBreak ? f + added + lineEnd : f + lineEnd + added;
+        if (!endsWithBreak) {
+            return f + lineEnd + "[" + sectionName + "]" + lineEnd + keyName + "=" + value;
+        }
+        // The file's last line end (none in a file without lines).
+        const std::size_t n = f.size();
+        const std::string lastEnd = n == m.textBegin ? lineEnd
+                                    : n >= 2 && f[n - 2] == '\r' && f[n - 1] == '\n'
+                                        ? "\r\n"
+                                        : f.substr(n - 1);
+        return f + "[" + sectionName + "]" + lastEnd + keyName + "=" + value + lastEnd;
     }
     if (edit.remove) {
         // Every line of the key goes with its line end; a file whose last line had none still
@@ -280,7 +293,7 @@ std::string Expected(const std::string& f, const Model& m, const std::string& se
     if (size == 0) {
         return f + lineEnd + added;
     }
-    return f.substr(0, after + size) + added + lineEnd + f.substr(after + size);
+    return f.substr(0, after + size) + added + f.substr(after, size) + f.substr(after + size);
 }
 
 // ---- the checks -----------------------------------------------------------------------------
@@ -326,6 +339,42 @@ constexpr std::size_t MaxSections = 6;
 constexpr std::size_t MaxKeys = 12;
 
 } // namespace
+
+// The installer's choice made in the file and given back from its record.
+static void CheckChoiceCycle(std::string_view file) {
+    const IniWriter append = [](void* context, std::string_view piece) {
+        static_cast<std::string*>(context)->append(piece);
+    };
+    ChoiceRecord record;
+    if (!RecordChoice(file, record)) {
+        Fail("choice", "not recorded");
+    }
+    std::string chosen;
+    if (MakeChoice(file, append, &chosen) != IniEditResult::Done) {
+        Fail("choice", "not made");
+    }
+    if (chosen.size() > MadeChoiceSizeBound(file)) {
+        Fail("choice", "larger than its bound");
+    }
+    const Model m = Load(chosen);
+    for (const ChoiceSetting& setting : ChoiceSettings) {
+        if (Get(m, std::string(ChoiceSection), std::string(setting.key)) !=
+            std::optional<std::string>(setting.value)) {
+            Fail("choice", std::string(setting.key) + " reads back otherwise");
+        }
+    }
+    std::string back;
+    if (GiveBackChoice(chosen, record, append, &back) != GiveBack::Given) {
+        Fail("choice", "not given back");
+    }
+    if (back.size() > GivenBackSizeBound(chosen, record)) {
+        Fail("choice", "given back larger than its bound");
+    }
+    back.resize(DropAddedSection(back.data(), back.size(), record.sectionAdded));
+    if (back != file) {
+        Fail("choice", "given back, the file differs");
+    }
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) {
@@ -411,5 +460,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("edit", "[" + section + "] " + key + " reads back " + Show(now));
     }
     CheckLookups(out, edited, sections, keys);
+    CheckChoiceCycle(file);
     return 0;
 }

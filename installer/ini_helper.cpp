@@ -1,37 +1,131 @@
-// ini_helper.dll: what the installer and the uninstaller know of the player's settings, called
-// through NSIS's System plug-in: where the player lives, where its winamp.ini and vis folder
-// are (settings/), and the one way of writing winamp.ini. The edit itself is winamp_ini's; this
-// unit reads the file, writes the result beside it and puts it in place with one rename, so
-// that the player never finds a half-written file, and an edit that changes nothing writes
-// nothing. Like the plug-in, it links no C runtime: memory comes from the process heap.
+// ini_helper.dll: the work of the installer and of its uninstaller, as NSIS plug-in functions
+// (nsis_plugin.h) that the script calls in its order: where the player is and whether it runs,
+// where its settings are and whether every path can be used, the files put in place and taken
+// away, the choice made in winamp.ini and given back, the uninstall entry, and each failure in
+// the user's words and on standard error. The decisions are the portable units' (install_*.h,
+// settings_choice.h, file_words.h, settings/); this unit calls Windows for them. Like the
+// plug-in, it links no C runtime: memory comes from the process heap.
+//
+// Each function's arguments and results are listed above it, in the order the script gives and
+// pops them; exit codes are ExitCode's (installer/exit_codes.txt), "0" where all went well.
+#include "entry_record.h"
+#include "exit_codes.h"
+#include "file_words.h"
+#include "heap_text.h"
 #include "install_entry.h"
+#include "install_files.h"
+#include "install_folder.h"
+#include "install_paths.h"
+#include "nsis_plugin.h"
+#include "player_location.h"
+#include "settings_choice.h"
 #include "settings_win32.h"
-#include "winamp_ini.h"
 
 #include <windows.h>
 
-#include <initializer_list>
+#include <shlobj.h>
+#include <tlhelp32.h>
+
 #include <new>
 
-// Windows SDK error codes that MinGW-w64's winerror.h lacks.
-constexpr DWORD ERROR_DIRECTORY_NOT_SUPPORTED = 336;
-constexpr DWORD ERROR_REPARSE_POINT_ENCOUNTERED = 4395;
+#if !defined(QUORVANTIS_PLUGIN_FILE_NAME) || !defined(QUORVANTIS_UNINSTALLER_FILE) ||              \
+    !defined(QUORVANTIS_BANDVIEW_FILE) || !defined(QUORVANTIS_VERSION) ||                          \
+    !defined(QUORVANTIS_PUBLISHER)
+#error "CMake defines the names of the installed files, the version and the publisher"
+#endif
 
 namespace {
 
-// The editor's output, gathered in memory; `failed` once the heap ran out.
+// The files an install puts in the vis folder, the plug-in first.
+constexpr std::u16string_view PluginFile = u"" QUORVANTIS_PLUGIN_FILE_NAME;
+constexpr std::u16string_view UninstallerFile = u"" QUORVANTIS_UNINSTALLER_FILE;
+constexpr std::u16string_view BandviewFile = u"" QUORVANTIS_BANDVIEW_FILE;
+constexpr std::u16string_view InstalledFiles[] = {PluginFile, UninstallerFile, BandviewFile};
+constexpr std::u16string_view Version = u"" QUORVANTIS_VERSION;
+constexpr std::u16string_view Publisher = u"" QUORVANTIS_PUBLISHER;
+constexpr std::u16string_view PlayerProgram = u"Winamp.exe";
+constexpr std::u16string_view DefaultPlayerFolderName = u"Winamp"; // in Program Files
+constexpr std::u16string_view EntryOptionName = u"/ENTRY=";
+
+// The longest line a function gives: NSIS's strings hold no more (NSIS_MAX_STRLEN).
+constexpr std::size_t LineCapacity = 1024;
+
+// A line for the user, in a block of the heap (a stack frame may hold no more than a page
+// without the C runtime's stack probe).
+class Line {
+public:
+    Line() { ok_ = block_.Reserve(LineCapacity * sizeof(char16_t)); }
+    char16_t* text() { return ok_ ? reinterpret_cast<char16_t*>(block_.data()) : empty_; }
+    std::size_t capacity() const { return ok_ ? LineCapacity : 1; }
+    void Set(std::size_t length) { length_ = length; }
+    std::u16string_view View() { return {text(), length_}; }
+
+private:
+    HeapBuffer block_;
+    bool ok_;
+    std::size_t length_ = 0;
+    char16_t empty_[1] = {u'\0'};
+};
+
+// The player's settings, too large for a stack frame.
+class HeapSettings {
+public:
+    HeapSettings() {
+        if (block_.Reserve(sizeof(PlayerSettings))) {
+            settings_ = new (block_.data()) PlayerSettings;
+        }
+    }
+    bool ok() const { return settings_ != nullptr; }
+    PlayerSettings& operator*() { return *settings_; }
+
+private:
+    HeapBuffer block_;
+    PlayerSettings* settings_ = nullptr;
+};
+
+NumberText Code(ExitCode code) {
+    return NumberText(static_cast<std::uint32_t>(code));
+}
+
+// What went wrong with the file at `path`, in the user's words.
+void DescribeError(DWORD error, std::u16string_view path, Language language, Line& line) {
+    wchar_t system[512];
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, system, 512, nullptr);
+    while (length > 0 && (system[length - 1] == L'\r' || system[length - 1] == L'\n' ||
+                          system[length - 1] == L'.' || system[length - 1] == L' ')) {
+        --length;
+    }
+    line.Set(DescribeFileError(error, path, {reinterpret_cast<const char16_t*>(system), length},
+                               line.text(), line.capacity(), language));
+}
+
+// The edited settings file, written into room reserved for the most it can have.
 struct Output {
     HeapBuffer bytes;
+    std::size_t room = 0;
     bool failed = false;
+
+    bool Prepare(std::size_t bound) {
+        room = bound;
+        failed = !bytes.Reserve(bound);
+        bytes.resize(0);
+        return !failed;
+    }
 };
 
 void Append(void* context, std::string_view piece) {
     Output& out = *static_cast<Output*>(context);
     const std::size_t size = out.bytes.size();
-    if (out.failed ||
-        !out.bytes.Reserve(size + piece.size() > 2 * size ? size + piece.size() : 2 * size)) {
-        out.failed = true;
+    if (out.failed) {
         return;
+    }
+    if (size + piece.size() > out.room) { // past the bound: grow by doubling, never by a piece
+        out.room = 2 * (size + piece.size());
+        if (!out.bytes.Reserve(out.room)) {
+            out.failed = true;
+            return;
+        }
     }
     for (std::size_t i = 0; i < piece.size(); ++i) {
         out.bytes.data()[size + i] = piece[i];
@@ -39,728 +133,655 @@ void Append(void* context, std::string_view piece) {
     out.bytes.resize(size + piece.size());
 }
 
-// UTF-16 from the installer in the file's ANSI code page. Fails when a character has no exact
-// byte form there: a best-fit stand-in would write another value than the one asked for.
-DWORD ToAnsi(const wchar_t* text, HeapBuffer& out) {
-    BOOL lossy = FALSE;
-    const int size =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr, &lossy);
-    if (size <= 0 || lossy) {
-        return ERROR_NO_UNICODE_TRANSLATION;
-    }
-    if (!out.Reserve(static_cast<std::size_t>(size))) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, out.data(), size, nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(size) - 1); // without the terminating zero
-    return ERROR_SUCCESS;
+// The settings file's errors as exit codes: a read-only one has its own.
+ExitCode SettingsExit(DWORD error) {
+    return error == ERROR_FILE_READ_ONLY ? ExitCode::SettingsReadOnly
+                                         : ExitCode::SettingsNotWritten;
 }
 
-// ---- wide text in heap blocks ----
-
-wchar_t* Wide(HeapBuffer& block) {
-    return reinterpret_cast<wchar_t*>(block.data());
+bool PlayerIn(std::u16string_view folder) {
+    PlayerText program;
+    return FullPlayerPath(folder, PlayerProgram, program) == PathResult::Done &&
+           FileExistsWin32(nullptr, program.text);
 }
 
-std::u16string_view ViewOf(const HeapBuffer& block) {
-    return {reinterpret_cast<const char16_t*>(block.view().data()), block.size() / sizeof(wchar_t)};
+// $PROGRAMFILES\Winamp, where Winamp's own installer puts it by default.
+bool DefaultPlayerFolder(PlayerText& out) {
+    wchar_t programs[MAX_PATH];
+    return SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programs) ==
+               S_OK &&
+           FullPlayerPath(Utf16Of(programs), DefaultPlayerFolderName, out) == PathResult::Done;
 }
 
-// `out` = the parts one after the other, NUL-terminated (not counted in its size); false when
-// the heap has no room. No part may lie in `out`: growing it may move its bytes.
-bool Join(HeapBuffer& out, std::initializer_list<std::u16string_view> parts) {
-    std::size_t length = 0;
-    for (const std::u16string_view part : parts) {
-        length += part.size();
-    }
-    if (!out.Reserve((length + 1) * sizeof(wchar_t))) {
-        return false;
-    }
-    wchar_t* text = Wide(out);
-    for (const std::u16string_view part : parts) {
-        for (const char16_t c : part) {
-            *text++ = static_cast<wchar_t>(c);
-        }
-    }
-    *text = L'\0';
-    out.resize(length * sizeof(wchar_t));
-    return true;
-}
-
-// view.substr(from, count), which throws where `from` is past the end: ini_helper.dll has no C++
-// runtime to throw with.
-std::u16string_view Part(std::u16string_view view, std::size_t from,
-                         std::size_t count = std::u16string_view::npos) {
-    if (from > view.size()) {
-        from = view.size();
-    }
-    return {view.data() + from, count < view.size() - from ? count : view.size() - from};
-}
-
-bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.data()),
-                                static_cast<int>(a.size()),
-                                reinterpret_cast<const wchar_t*>(b.data()),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-// The last part of a path: the file's name.
-std::u16string_view FileNameOf(std::u16string_view path) {
-    std::size_t start = path.size();
-    while (start > 0 && path[start - 1] != u'\\' && path[start - 1] != u'/') {
-        --start;
-    }
-    return Part(path, start);
-}
-
-// ---- files: where a path leads, and writing one without following a link ----
-
-// The path of a handle's file once every link on the way is followed, without the \\?\ that
-// GetFinalPathNameByHandleW puts before it.
-DWORD FinalPathOf(HANDLE file, HeapBuffer& out) {
-    DWORD capacity = MAX_PATH;
-    HeapBuffer found;
-    for (;;) {
-        if (!found.Reserve(capacity * sizeof(wchar_t))) {
-            return ERROR_NOT_ENOUGH_MEMORY;
-        }
-        const DWORD length = GetFinalPathNameByHandleW(file, Wide(found), capacity,
-                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) {
-            return GetLastError();
-        }
-        if (length < capacity) {
-            const std::u16string_view path(reinterpret_cast<const char16_t*>(Wide(found)), length);
-            constexpr std::u16string_view Unc = u"\\\\?\\UNC\\", Local = u"\\\\?\\";
-            bool joined = false;
-            if (Part(path, 0, Unc.size()) == Unc) {
-                joined = Join(out, {u"\\\\", Part(path, Unc.size())});
-            } else if (Part(path, 0, Local.size()) == Local) {
-                joined = Join(out, {Part(path, Local.size())});
-            } else {
-                joined = Join(out, {path});
-            }
-            return joined ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
-        }
-        capacity = length;
-    }
-}
-
-DWORD FinalPathOf(const wchar_t* path, HeapBuffer& out) {
-    HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return GetLastError();
-    }
-    const DWORD error = FinalPathOf(file, out);
-    CloseHandle(file);
-    return error;
-}
-
-// Whether the file at `path` is a link of its own: a reparse point (a symbolic link, a mount
-// point), or a name that leads elsewhere than into its folder (a link that the file system keeps
-// below Windows: Wine shows a Unix symbolic link as the file it leads to).
-bool IsLink(const wchar_t* path) {
-    HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    const bool reparse =
-        GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) &&
-        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    CloseHandle(file);
-    if (reparse) {
-        return true;
-    }
-    const std::u16string_view whole = Utf16Of(path);
-    const std::size_t slash = whole.rfind(u'\\');
-    HeapBuffer folder, folderFinal, fileFinal, expected;
-    if (slash == std::u16string_view::npos || !Join(folder, {Part(whole, 0, slash)}) ||
-        FinalPathOf(Wide(folder), folderFinal) != ERROR_SUCCESS ||
-        FinalPathOf(path, fileFinal) != ERROR_SUCCESS) {
-        return false;
-    }
-    return Join(expected, {ViewOf(folderFinal), u"\\", Part(whole, slash + 1)}) &&
-           !SameNameIgnoringCase(ViewOf(expected), ViewOf(fileFinal));
-}
-
-// The attributes a file keeps when it is written anew.
-constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-// Writes `bytes` under a name of its own beside `target`, made anew (CREATE_NEW: nothing that is
-// there already, a link included, is opened), with the `attributes` it keeps, then renames it
-// over `target` in one step. A rename replaces what is at `target` itself, never a file that a
-// link there leads to. So the player never finds a half-written file, and no link planted at
-// either name is written through.
-DWORD WriteAndReplace(const wchar_t* target, std::string_view bytes, DWORD attributes) {
-    constexpr int Tries = 64;
-    const std::u16string_view name = Utf16Of(target);
-    LARGE_INTEGER counter{};
-    QueryPerformanceCounter(&counter);
-    DWORD seed = GetCurrentProcessId() * 2654435761u ^ counter.LowPart ^ GetTickCount();
-    const DWORD kept = attributes & KeptAttributes;
-    HeapBuffer temp;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int i = 0; i < Tries && file == INVALID_HANDLE_VALUE; ++i) {
-        seed = seed * 1664525u + 1013904223u; // a linear congruential step (Numerical Recipes)
-        char16_t digits[8];
-        for (int d = 0; d < 8; ++d) {
-            const unsigned nibble = (seed >> (28 - 4 * d)) & 0xFu;
-            digits[d] = static_cast<char16_t>(nibble < 10 ? u'0' + nibble : u'a' + nibble - 10);
-        }
-        if (!Join(temp, {name, u".quorvantis-", std::u16string_view(digits, 8), u".new"})) {
-            return ERROR_NOT_ENOUGH_MEMORY;
-        }
-        file = CreateFileW(Wide(temp), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
-            GetLastError() != ERROR_ALREADY_EXISTS) {
-            return GetLastError();
-        }
-    }
-    if (file == INVALID_HANDLE_VALUE) {
-        return ERROR_FILE_EXISTS;
-    }
-    DWORD error = ERROR_SUCCESS;
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size() || !FlushFileBuffers(file)) {
-        error = GetLastError();
-    }
-    CloseHandle(file);
-    if (error == ERROR_SUCCESS &&
-        !MoveFileExW(Wide(temp), target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = GetLastError();
-    }
-    if (error != ERROR_SUCCESS) {
-        DeleteFileW(Wide(temp));
-    } else if (kept != 0) {
-        SetFileAttributesW(target, kept); // where the file system did not keep them at creation
-    }
-    return error;
-}
-
-// The settings file as the player reaches it: a link followed to the file it leads to, which is
-// where an edit goes (the link stays).
-struct SettingsFile {
-    HeapBuffer path; // of the file itself, NUL-terminated
-    HeapBuffer bytes;
-    bool exists = false;
-    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-};
-
-DWORD ReadSettingsFile(const wchar_t* path, SettingsFile& out) {
-    const DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-            return error;
-        }
-        return Join(out.path, {Utf16Of(path)}) ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return ERROR_DIRECTORY_NOT_SUPPORTED;
-    }
-    // Opened as ReadWholeFile opens it: a file another program holds without sharing is in use.
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return GetLastError();
-    }
-    DWORD error = FinalPathOf(file, out.path);
-    CloseHandle(file);
-    // The installer runs as an administrator, and the settings folder may be one a user can
-    // write (a portable player's): a link there is followed only to a settings file of the same
-    // name, so that none can steer the edit into another program's file.
-    if (error == ERROR_SUCCESS &&
-        !SameNameIgnoringCase(FileNameOf(Utf16Of(path)), FileNameOf(Utf16Of(Wide(out.path))))) {
-        error = ERROR_REPARSE_POINT_ENCOUNTERED;
-    }
-    if (error == ERROR_SUCCESS) {
-        error = ReadWholeFile(Wide(out.path), out.bytes);
-    }
-    out.exists = error == ERROR_SUCCESS;
-    out.attributes = GetFileAttributesW(Wide(out.path));
-    if (out.attributes == INVALID_FILE_ATTRIBUTES) {
-        out.attributes = attributes;
-    }
-    return error;
-}
-
-// The edited text written where it differs from the file; a read-only file is left as it is.
-DWORD WriteSettingsFile(SettingsFile& file, const Output& edited) {
-    if (edited.failed) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    if (file.exists ? SameBytes(edited.bytes.view(), file.bytes.view())
-                    : edited.bytes.size() == 0) {
-        return ERROR_SUCCESS; // also: only removals from a file that is not there
-    }
-    if (file.exists && (file.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return ERROR_FILE_READ_ONLY;
-    }
-    return WriteAndReplace(Wide(file.path), edited.bytes.view(), file.exists ? file.attributes : 0);
-}
-
-// What each export starts with: the edits from the installer, parsed, and the settings file,
-// read.
-struct IniCall {
-    HeapBuffer section, editLines;
-    IniEdit edits[MaxIniEdits];
-    std::size_t count = 0;
-    SettingsFile file;
-
-    DWORD Open(const wchar_t* path, const wchar_t* sectionName, const wchar_t* editText) {
-        if (const DWORD error = ToAnsi(sectionName, section); error != ERROR_SUCCESS) {
-            return error;
-        }
-        if (const DWORD error = ToAnsi(editText, editLines); error != ERROR_SUCCESS) {
-            return error;
-        }
-        if (!ParseIniEdits(editLines.view(), edits, count)) {
-            return ERROR_INVALID_PARAMETER;
-        }
-        return ReadSettingsFile(path, file);
-    }
-};
-
-DWORD EditResultError(IniEditResult result) {
-    switch (result) {
-    case IniEditResult::Done:
-        return ERROR_SUCCESS;
-    case IniEditResult::Utf16:
-        return ERROR_UNSUPPORTED_TYPE;
-    case IniEditResult::TooManyEdits:
-    case IniEditResult::BadEdit:
-        break;
-    }
-    return ERROR_INVALID_PARAMETER;
-}
-
-// ---- the uninstall entry's record of the lines ----
-
-class Entry {
-public:
-    Entry(const wchar_t* key, REGSAM access) {
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, access, &key_) != ERROR_SUCCESS) {
-            key_ = nullptr;
-        }
-    }
-    ~Entry() {
-        if (key_ != nullptr) {
-            RegCloseKey(key_);
-        }
-    }
-    Entry(const Entry&) = delete;
-    Entry& operator=(const Entry&) = delete;
-    bool opened() const { return key_ != nullptr; }
-
-    // A text value into `out` (its size without the NUL after it); false where it is missing or
-    // no text.
-    bool Read(const wchar_t* name, HeapBuffer& out) const {
-        DWORD type = 0, size = 0;
-        if (RegQueryValueExW(key_, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-            type != REG_SZ || !out.Reserve(size + sizeof(wchar_t)) ||
-            RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(out.data()),
-                             &size) != ERROR_SUCCESS) {
-            return false;
-        }
-        std::size_t length = size / sizeof(wchar_t);
-        while (length > 0 && Wide(out)[length - 1] == L'\0') {
-            --length;
-        }
-        Wide(out)[length] = L'\0';
-        out.resize(length * sizeof(wchar_t));
-        return true;
-    }
-    bool Has(const wchar_t* name) const {
-        return RegQueryValueExW(key_, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    }
-    bool ReadNumber(const wchar_t* name, DWORD& value) const {
-        DWORD type = 0, size = sizeof value;
-        return RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                                &size) == ERROR_SUCCESS &&
-               type == REG_DWORD;
-    }
-    DWORD Write(const wchar_t* name, std::u16string_view text) const {
-        HeapBuffer value;
-        if (!Join(value, {text})) {
-            return ERROR_NOT_ENOUGH_MEMORY;
-        }
-        return static_cast<DWORD>(
-            RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
-                           static_cast<DWORD>(value.size() + sizeof(wchar_t))));
-    }
-    DWORD WriteNumber(const wchar_t* name, DWORD value) const {
-        return static_cast<DWORD>(RegSetValueExW(
-            key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value));
-    }
-    void Delete(const wchar_t* name) const { RegDeleteValueW(key_, name); }
-
-private:
-    HKEY key_ = nullptr;
-};
-
-// The entry's values: "Line_KEY" holds the key's first line as it stood (base64; "" where the key
-// was missing), "Previous_KEY" its value as earlier versions recorded it (read, never written);
-// "SectionAdded" says whether the installer added the section, and whether it had to end the
-// file's last line to do so.
-constexpr std::u16string_view LinePrefix = u"Line_", PreviousPrefix = u"Previous_";
-constexpr wchar_t SectionAddedName[] = L"SectionAdded";
-constexpr wchar_t SettingsFileName[] = L"SettingsFile";
-constexpr DWORD SectionWasThere = 0, SectionAddedAfterLineEnd = 1,
-                SectionAddedEndingTheLastLine = 2;
-
-// "Line_KEY" or "Previous_KEY" for a key of the edits (ASCII).
-bool ValueName(HeapBuffer& out, std::u16string_view prefix, std::string_view key) {
-    if (!out.Reserve((prefix.size() + key.size() + 1) * sizeof(wchar_t))) {
-        return false;
-    }
-    wchar_t* name = Wide(out);
-    for (const char16_t c : prefix) {
-        *name++ = static_cast<wchar_t>(c);
-    }
-    for (const char c : key) {
-        *name++ = static_cast<wchar_t>(static_cast<unsigned char>(c));
-    }
-    *name = L'\0';
-    return true;
-}
-
-bool EndsWithLineEnd(std::string_view bytes) {
-    return !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
-}
-
-} // namespace
-
-// Applies `edits` (one per line: "key=value" sets, "key" removes; see winamp_ini.h) to the first
-// section `section` of the file at `path`, creating the file if it is missing and a value is set.
-// A link at `path` is followed to a file of the same name, which is edited, and the link stays
-// (a link to a file of another name gives ERROR_REPARSE_POINT_ENCOUNTERED). The file keeps its
-// attributes. Returns 0, or the Win32 error code of what failed: ERROR_FILE_READ_ONLY
-// for a read-only file (left as it is), ERROR_DIRECTORY_NOT_SUPPORTED where `path` is a folder,
-// ERROR_SHARING_VIOLATION where another program holds it, ERROR_UNSUPPORTED_TYPE for a UTF-16
-// file, ERROR_NO_UNICODE_TRANSLATION for text the ANSI code page cannot hold,
-// ERROR_INVALID_PARAMETER for more edits than the editor takes, or a section, key or value the
-// player would not read back as given (one holding a line end, a key starting with '[').
-// cdecl: NSIS calls it with the "?c" option.
-extern "C" __declspec(dllexport) DWORD
-    EditIni(const wchar_t* path, const wchar_t* section, const wchar_t* edits) {
-    IniCall call;
-    if (const DWORD error = call.Open(path, section, edits); error != ERROR_SUCCESS) {
-        return error;
-    }
-    Output edited;
-    if (const DWORD error = EditResultError(EditIniSection(
-            call.file.bytes.view(), call.section.view(), call.edits, call.count, Append, &edited));
-        error != ERROR_SUCCESS) {
-        return error;
-    }
-    return WriteSettingsFile(call.file, edited);
-}
-
-// Records in the uninstall entry HKLM\`entryKey` the lines of the file at `path` that `edits`
-// (as EditIni takes them) are about to change: each key's first line in `section` as it stands,
-// byte for byte, and whether the section is there. An earlier install's record of the same file
-// (the entry's "SettingsFile") is kept for each key the file still holds as that install set it:
-// what was there before it is what to give back. Returns 0, or the error of EditIni's list for a
-// file that cannot be read, or the registry's. cdecl: NSIS calls it with "?c".
-extern "C" __declspec(dllexport) DWORD SaveIniLines(const wchar_t* path, const wchar_t* section,
-                                                    const wchar_t* edits, const wchar_t* entryKey) {
-    IniCall call;
-    if (const DWORD error = call.Open(path, section, edits); error != ERROR_SUCCESS) {
-        return error;
-    }
-    const ProfileText text(call.file.bytes.view());
-    if (text.Encoding() == ProfileEncoding::Utf16) {
-        return ERROR_UNSUPPORTED_TYPE;
-    }
-    const Entry entry(entryKey, KEY_QUERY_VALUE | KEY_SET_VALUE);
-    if (!entry.opened()) {
-        return ERROR_FILE_NOT_FOUND;
-    }
-    HeapBuffer recorded;
-    const bool sameFile = entry.Read(SettingsFileName, recorded) &&
-                          SameNameIgnoringCase(ViewOf(recorded), Utf16Of(path));
-    // An earlier version's record (taken over from the single entry) has values only for the
-    // keys that were there, and no SectionAdded: a key without one was missing.
-    const bool earlierVersion = sameFile && !entry.Has(SectionAddedName);
-    for (std::size_t i = 0; i < call.count; ++i) {
-        HeapBuffer lineName, previousName, encoded;
-        if (!ValueName(lineName, LinePrefix, call.edits[i].key) ||
-            !ValueName(previousName, PreviousPrefix, call.edits[i].key)) {
-            return ERROR_NOT_ENOUGH_MEMORY;
-        }
-        std::string_view value;
-        const bool holdsOurs = text.GetString(call.section.view(), call.edits[i].key, value) &&
-                               SameBytes(value, call.edits[i].value);
-        if (sameFile && holdsOurs && (entry.Has(Wide(lineName)) || earlierVersion)) {
-            continue; // the earlier record stands
-        }
-        ProfileLine line;
-        std::u16string_view record;
-        if (text.FindKey(call.section.view(), call.edits[i].key, line)) {
-            const std::string_view bytes(call.file.bytes.view().data() + line.begin,
-                                         line.textEnd - line.begin);
-            if (!encoded.Reserve(Base64Length(bytes.size()) * sizeof(char16_t))) {
-                return ERROR_NOT_ENOUGH_MEMORY;
-            }
-            EncodeBase64(bytes, reinterpret_cast<char16_t*>(encoded.data()));
-            record = {reinterpret_cast<const char16_t*>(encoded.data()),
-                      Base64Length(bytes.size())};
-        }
-        if (const DWORD error = entry.Write(Wide(lineName), record); error != ERROR_SUCCESS) {
-            return error;
-        }
-        entry.Delete(Wide(previousName));
-    }
-    DWORD added = SectionWasThere;
-    if (!sameFile || !entry.ReadNumber(SectionAddedName, added)) {
-        added = text.FindSection(call.section.view()).hasHeader ? SectionWasThere
-                : call.file.bytes.size() == 0 || EndsWithLineEnd(call.file.bytes.view())
-                    ? SectionAddedAfterLineEnd
-                    : SectionAddedEndingTheLastLine;
-        if (const DWORD error = entry.WriteNumber(SectionAddedName, added);
-            error != ERROR_SUCCESS) {
-            return error;
-        }
-    }
-    return ERROR_SUCCESS;
-}
-
-// Gives the file at `path` back the lines that SaveIniLines recorded in HKLM\`entryKey`, for each
-// key of `edits` ("key=value": what the install set) that still holds that value; a key the user
-// has changed since is left as it is. A line recorded as missing goes, a recorded line comes
-// back byte for byte, a value recorded by earlier versions ("Previous_KEY") is set again, and a
-// section the install added goes once no key is left in it. Returns what EditIni returns.
-// cdecl: NSIS calls it with "?c".
-extern "C" __declspec(dllexport) DWORD
-    RestoreIniLines(const wchar_t* path, const wchar_t* section, const wchar_t* edits,
-                    const wchar_t* entryKey) {
-    IniCall call;
-    if (const DWORD error = call.Open(path, section, edits); error != ERROR_SUCCESS) {
-        return error;
-    }
-    if (!call.file.exists) {
-        return ERROR_SUCCESS;
-    }
-    const ProfileText text(call.file.bytes.view());
-    if (text.Encoding() == ProfileEncoding::Utf16) {
-        return ERROR_UNSUPPORTED_TYPE;
-    }
-    const Entry entry(entryKey, KEY_QUERY_VALUE);
-    IniEdit restore[MaxIniEdits];
-    HeapBuffer held[MaxIniEdits]; // the bytes the edits point into
-    std::size_t restoring = 0;
-    for (std::size_t i = 0; i < call.count; ++i) {
-        std::string_view value;
-        if (!text.GetString(call.section.view(), call.edits[i].key, value) ||
-            !SameBytes(value, call.edits[i].value)) {
-            continue;
-        }
-        HeapBuffer lineName, previousName, recorded;
-        if (!ValueName(lineName, LinePrefix, call.edits[i].key) ||
-            !ValueName(previousName, PreviousPrefix, call.edits[i].key)) {
-            return ERROR_NOT_ENOUGH_MEMORY;
-        }
-        IniEdit& edit = restore[restoring];
-        HeapBuffer& bytes = held[restoring];
-        edit = {call.edits[i].key, {}, true};
-        if (entry.opened() && entry.Read(Wide(lineName), recorded) && recorded.size() > 0) {
-            const std::u16string_view encoded = ViewOf(recorded);
-            std::size_t size = 0;
-            if (!bytes.Reserve(encoded.size() / 4 * 3 + 1) ||
-                !DecodeBase64(encoded, bytes.data(), size)) {
-                return ERROR_INVALID_DATA;
-            }
-            bytes.resize(size);
-            edit = {call.edits[i].key, bytes.view(), false, true};
-        } else if (entry.opened() && !entry.Has(Wide(lineName)) &&
-                   entry.Read(Wide(previousName), recorded)) {
-            if (const DWORD error = ToAnsi(Wide(recorded), bytes); error != ERROR_SUCCESS) {
-                return error;
-            }
-            edit = {call.edits[i].key, bytes.view()};
-        }
-        ++restoring;
-    }
-    Output edited;
-    if (const DWORD error = EditResultError(EditIniSection(
-            call.file.bytes.view(), call.section.view(), restore, restoring, Append, &edited));
-        error != ERROR_SUCCESS) {
-        return error;
-    }
-    DWORD added = SectionWasThere;
-    if (entry.opened() && entry.ReadNumber(SectionAddedName, added) && added != SectionWasThere &&
-        !edited.failed) {
-        Output without;
-        if (RemoveEmptyIniSection(edited.bytes.view(), call.section.view(),
-                                  added == SectionAddedEndingTheLastLine, Append, &without)) {
-            return WriteSettingsFile(call.file, without);
-        }
-    }
-    return WriteSettingsFile(call.file, edited);
-}
-
-// Puts a copy of the file at `source` at `target` as WriteAndReplace writes (under a name of its
-// own beside it, then one rename). What is at `target` is refused where it is read-only
-// (ERROR_FILE_READ_ONLY), a folder (ERROR_DIRECTORY_NOT_SUPPORTED) or a link
-// (ERROR_REPARSE_POINT_ENCOUNTERED), and left as it is. A file in use gives the rename's error
-// (ERROR_ACCESS_DENIED or ERROR_SHARING_VIOLATION). cdecl: NSIS calls it with "?c".
-extern "C" __declspec(dllexport) DWORD PlaceFile(const wchar_t* source, const wchar_t* target) {
-    const DWORD attributes = GetFileAttributesW(target);
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            return ERROR_DIRECTORY_NOT_SUPPORTED;
-        }
-        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            return ERROR_FILE_READ_ONLY;
-        }
-        if (IsLink(target)) {
-            return ERROR_REPARSE_POINT_ENCOUNTERED;
-        }
-    }
-    HeapBuffer bytes;
-    if (const DWORD error = ReadWholeFile(source, bytes); error != ERROR_SUCCESS) {
-        return error;
-    }
-    return WriteAndReplace(target, bytes.view(), 0);
-}
-
-namespace {
-
-// `text` into `out` of `capacity` characters, NUL-terminated; false (and "") where it does not
-// fit.
-bool CopyOut(std::u16string_view text, wchar_t* out, DWORD capacity) {
-    if (capacity == 0) {
-        return false;
-    }
-    out[0] = L'\0';
-    if (text.size() >= capacity) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        out[i] = static_cast<wchar_t>(text[i]);
-    }
-    out[text.size()] = L'\0';
-    return true;
-}
-
-} // namespace
-
-// Where the player in `playerFolder` reads its settings from and lists its vis plug-ins, as it
-// finds them when it starts (settings/player_settings.h): paths.ini's inidir and inifile, then
-// VISDir of that settings file (UTF-8 unless it says utf8=0), else <playerFolder>\Plugins.
-// `winampIni` and `visFolder` receive the full paths as far as they were found ("" where not;
-// a relative one of the player's as it leads from the player's own folder, which
-// DescribePlayerSettingsNote says), `message` one line of English on the result that names its
-// file; each holds `capacity` characters, the NUL included (NSIS gives ${NSIS_MAX_STRLEN}).
-// Returns the result's code: 0 found (also where the settings file is not there yet: the
-// player starts with its defaults); 1 the folder is no full path; 2 paths.ini unreadable; 6 a
-// path of more than 259 characters, or more than `capacity` holds; 7, 8 the settings file
-// unreadable, UTF-16; 9, 10 a value that is not UTF-8, not ANSI text; 11, or
-// ERROR_OUTOFMEMORY (14), when the heap has no room. cdecl: NSIS calls it with "?c".
-extern "C" __declspec(dllexport) DWORD
-    FindPlayerSettings(const wchar_t* playerFolder, wchar_t* winampIni, wchar_t* visFolder,
-                       wchar_t* message, DWORD capacity) {
-    HeapBuffer block; // larger than a stack frame may be without the C runtime's stack probe
-    if (!block.Reserve(sizeof(PlayerSettings))) {
-        return ERROR_OUTOFMEMORY;
-    }
-    PlayerSettings& settings = *new (block.data()) PlayerSettings;
-    SettingsResult result = ResolvePlayerSettingsWin32(playerFolder, settings);
-    if (!CopyOut(settings.winampIni.path.View(), winampIni, capacity) ||
-        !CopyOut(settings.visFolder.path.View(), visFolder, capacity)) {
-        result = SettingsResult::PathTooLong;
-    }
-    DescribeSettingsResult(settings, reinterpret_cast<char16_t*>(message), capacity);
-    return static_cast<DWORD>(result);
-}
-
-namespace {
-
-Language LanguageOf(DWORD languageId) {
-    return PRIMARYLANGID(languageId) == LANG_RUSSIAN ? Language::Russian : Language::English;
-}
-
-} // namespace
-
-// The line FindPlayerSettings gives in `message`, in the installer's language `languageId` (a
-// LANGID as NSIS's $LANGUAGE holds it: Russian, or else English), for the page or box that
-// says why the settings could not be found. Returns what FindPlayerSettings returns.
-extern "C" __declspec(dllexport) DWORD
-    DescribePlayerSettings(const wchar_t* playerFolder, DWORD languageId, wchar_t* message,
-                           DWORD capacity) {
-    HeapBuffer block;
-    if (!block.Reserve(sizeof(PlayerSettings))) {
-        return ERROR_OUTOFMEMORY;
-    }
-    PlayerSettings& settings = *new (block.data()) PlayerSettings;
-    const SettingsResult result = ResolvePlayerSettingsWin32(playerFolder, settings);
-    DescribeSettingsResult(settings, reinterpret_cast<char16_t*>(message), capacity,
-                           LanguageOf(languageId));
-    return static_cast<DWORD>(result);
-}
-
-// What users must know of the settings that FindPlayerSettings found, in `message` and in the
-// installer's language `languageId`: each path of the player's that is relative (a portable
-// player's inidir=.\Profile), which the player takes from the folder it is started in, and
-// where it leads from the player's own folder, where the installer takes it. Returns the
-// line's length: 0 where there is nothing to say (or the settings were not found).
-extern "C" __declspec(dllexport) DWORD
-    DescribePlayerSettingsNote(const wchar_t* playerFolder, DWORD languageId, wchar_t* message,
-                               DWORD capacity) {
-    HeapBuffer block;
-    if (capacity == 0 || !block.Reserve(sizeof(PlayerSettings))) {
-        return 0;
-    }
-    PlayerSettings& settings = *new (block.data()) PlayerSettings;
-    ResolvePlayerSettingsWin32(playerFolder, settings);
-    return static_cast<DWORD>(DescribeSettingsNote(settings, reinterpret_cast<char16_t*>(message),
-                                                   capacity, LanguageOf(languageId)));
-}
-
-// Where the player lives (settings/player_location.h), from the two values its installer
-// records, as NSIS reads them: `winampKey` the default value of HKCU\Software\Winamp, and
-// `uninstallString` UninstallString of HKLM\...\Uninstall\Winamp ("" where missing). `folder`
-// (of `capacity` characters) receives the folder, `hasPlayer` 1 when Winamp.exe is in it, else 0
-// (a stale record, to refuse). Returns the record: 0 none, 1 HKCU\Software\Winamp,
-// 2 UninstallString. cdecl: NSIS calls it with "?c".
-extern "C" __declspec(dllexport) DWORD
-    FindPlayerFolder(const wchar_t* winampKey, const wchar_t* uninstallString, wchar_t* folder,
-                     DWORD capacity, DWORD* hasPlayer) {
-    PlayerLocation location;
-    LocatePlayer(Utf16Of(winampKey), Utf16Of(uninstallString), FileExistsWin32, nullptr, location);
-    if (!CopyOut(location.folder.View(), folder, capacity)) {
-        location.record = PlayerRecord::None;
-        location.hasPlayer = false;
-    }
-    *hasPlayer = location.hasPlayer ? 1 : 0;
-    return static_cast<DWORD>(location.record);
-}
-
-// The name of the player folder's own uninstall entry after the product's (install_entry.h):
-// `entryHash` (of `capacity` characters) receives the hash digits of `playerFolder` in its
-// plain form, upper-cased as the file system compares names, so that every spelling of one
-// folder names one entry. Returns 0, or 1 when the folder is no full path (or too long).
-// cdecl: NSIS calls it with "?c".
-extern "C" __declspec(dllexport) DWORD
-    PlayerEntryHash(const wchar_t* playerFolder, wchar_t* entryHash, DWORD capacity) {
+// HKLM's key path of the entry of the player in `folder` (install_entry.h): the hash of the
+// folder in its plain form, upper-cased as the file system compares names.
+bool EntryKeyOf(std::u16string_view folder, HeapBuffer& key) {
     PlayerText plain;
-    if (FullPlayerPath(u"", Utf16Of(playerFolder), plain) != PathResult::Done) {
-        return 1;
+    if (FullPlayerPath(u"", folder, plain) != PathResult::Done) {
+        return false;
     }
     wchar_t* units = reinterpret_cast<wchar_t*>(plain.text);
     if (plain.length > 0 &&
         LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, units, static_cast<int>(plain.length),
                      units, static_cast<int>(plain.length)) == 0) {
-        return 1;
+        return false;
     }
     char16_t digits[EntryHashDigits + 1];
     FolderEntryHash(plain.View(), digits);
-    return CopyOut(std::u16string_view(digits, EntryHashDigits), entryHash, capacity) ? 0 : 1;
+    return Join(key, {UninstallRoot, u"\\", ProductName(), u"-",
+                      std::u16string_view(digits, EntryHashDigits)});
+}
+
+// The folder's file `name`, NUL-terminated.
+bool FileIn(HeapBuffer& out, std::u16string_view folder, std::u16string_view name) {
+    return Join(out, {folder, u"\\", name});
+}
+
+// ---- the uninstall ----
+
+struct TakenBack {
+    ExitCode code;
+    bool retry;
+};
+
+// The settings the entry recorded given back, and the plug-in removed with them: the plug-in is
+// marked to go first and goes only once the settings are back; if they cannot be given back,
+// the plug-in stays and nothing else has changed.
+TakenBack TakeBackInstall(std::u16string_view key, std::u16string_view folder, Language language,
+                          Line& line) {
+    Entry entry;
+    RecordedChoice recorded;
+    const bool hasEntry = !key.empty() && entry.Open(key, KEY_QUERY_VALUE) == ERROR_SUCCESS;
+    const bool hasRecord = hasEntry && ReadChoiceRecord(entry, recorded);
+    HeapBuffer pluginPath;
+    if (!FileIn(pluginPath, folder, PluginFile)) {
+        return {ExitCode::PluginNotWritten, false};
+    }
+    PendingRemoval plugin;
+    if (OtherEntriesIn(folder, FileNameOf(key)) == 0) {
+        if (const DWORD error = plugin.Mark(ViewOf(pluginPath)); error != ERROR_SUCCESS) {
+            DescribeError(error, ViewOf(pluginPath), language, line);
+            return IsInUseOrReadOnly(error) ? TakenBack{ExitCode::PluginInUse, true}
+                                            : TakenBack{ExitCode::PluginNotWritten, false};
+        }
+    }
+    if (hasRecord) {
+        const std::u16string_view iniPath = ViewOf(recorded.settingsFile);
+        SettingsFile file;
+        DWORD error = ReadSettingsFile(iniPath, file);
+        Output out;
+        if (error == ERROR_SUCCESS && file.exists) {
+            if (!out.Prepare(GivenBackSizeBound(file.bytes.view(), recorded.record))) {
+                error = ERROR_NOT_ENOUGH_MEMORY;
+            } else {
+                switch (GiveBackChoice(file.bytes.view(), recorded.record, Append, &out)) {
+                case GiveBack::Given:
+                    out.bytes.resize(DropAddedSection(out.bytes.data(), out.bytes.size(),
+                                                      recorded.record.sectionAdded));
+                    error = out.failed ? ERROR_NOT_ENOUGH_MEMORY
+                                       : WriteSettingsFile(file, out.bytes.view());
+                    break;
+                case GiveBack::Utf16:
+                    error = ERROR_UNSUPPORTED_TYPE;
+                    break;
+                case GiveBack::ChosenAgain: // the user's own choice since: all four stay
+                case GiveBack::BadRecord:   // no line the file could hold: nothing to give back
+                    break;
+                }
+            }
+        }
+        if (error != ERROR_SUCCESS) {
+            plugin.Keep();
+            DescribeError(error, iniPath, language, line);
+            return {SettingsExit(error), IsInUseOrReadOnly(error)};
+        }
+    }
+    if (const DWORD error = plugin.Finish(); error != ERROR_SUCCESS) {
+        DescribeError(error, ViewOf(pluginPath), language, line);
+        return {ExitCode::PluginNotWritten, false};
+    }
+    return {ExitCode::Done, false};
+}
+
+// A settings file the install made goes once the uninstall has left nothing in it (the player
+// has not run since: it would have written its own settings), with the folders made for it.
+void RemoveMadeSettings(const Entry& entry) {
+    HeapBuffer settingsFile, made;
+    DWORD created = 0;
+    if (!entry.Read(EntryValue::SettingsFile, settingsFile) || settingsFile.size() == 0) {
+        return;
+    }
+    if (entry.ReadNumber(EntryValue::CreatedSettingsFile, created) && created == 1) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetFileAttributesExW(Wide(settingsFile), GetFileExInfoStandard, &data) &&
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && data.nFileSizeLow == 0 &&
+            data.nFileSizeHigh == 0) {
+            DeleteFileW(Wide(settingsFile));
+        }
+    }
+    if (entry.Read(EntryValue::MadeSettingsFolder, made)) {
+        RemoveMadeFolders(FolderOf(ViewOf(settingsFile)), ViewOf(made));
+    }
+}
+
+// The levels of the vis folder this install made go with the last install that uses it: where
+// another uses it still, its entry takes them over.
+void HandOverMadeFolder(const Entry& entry, std::u16string_view folder, std::u16string_view name) {
+    HeapBuffer made;
+    if (!entry.Read(EntryValue::MadePluginFolder, made)) {
+        return;
+    }
+    ForEachEntry([&](std::u16string_view other, std::u16string_view location) {
+        HeapBuffer key;
+        Entry heir;
+        if (SameNameIgnoringCase(other, name) || !SameNameIgnoringCase(location, folder) ||
+            !Join(key, {UninstallRoot, u"\\", other}) ||
+            heir.Open(ViewOf(key), KEY_QUERY_VALUE | KEY_SET_VALUE) != ERROR_SUCCESS ||
+            heir.Has(EntryValue::MadePluginFolder)) {
+            return true;
+        }
+        heir.Write(EntryValue::MadePluginFolder, ViewOf(made));
+        return false;
+    });
+}
+
+} // namespace
+
+// ---- the installer ----
+
+// The player's folder: /D= where the command line gives it, else where Winamp's installer
+// recorded it (settings/player_location.h), else $PROGRAMFILES\Winamp. A /D= that NSIS does
+// not take (install_folder.h) is refused, and so is, silently, a folder without Winamp.exe.
+// Results: exit code (0, or FOLDER_NOT_TAKEN); the folder; the line on a refusal.
+NSIS_FUNCTION(ChooseFolder) {
+    FolderOption option;
+    FindFolderOption(Utf16Of(GetCommandLineW()), option);
+    if (option.form == FolderForm::NotGiven) {
+        PlayerLocation location;
+        LocatePlayerWin32(location);
+        if (location.record != PlayerRecord::None) {
+            option.folder.Set(location.folder.View());
+        } else if (!DefaultPlayerFolder(option.folder)) {
+            option.folder.Clear();
+        }
+    }
+    const bool taken = option.form == FolderForm::NotGiven || option.form == FolderForm::Taken;
+    if (taken && call.silent() && !PlayerIn(option.folder.View())) {
+        option.form = FolderForm::NoPlayer;
+    }
+    Line line;
+    line.Set(DescribeFolderOption(option, line.text(), line.capacity(), call.language()));
+    const bool refused = line.View().size() > 0;
+    call.Return({Code(refused ? ExitCode::FolderNotTaken : ExitCode::Done).View(),
+                 refused ? u"" : option.folder.View(), line.View()});
+}
+
+// Where the player in the folder keeps its settings and lists its vis plug-ins, as it finds
+// them when it starts (settings/player_settings.h), and each path the install will use checked
+// (install_paths.h). A settings file the player could not read either (locked, a folder) or one
+// in UTF-16 leaves it its default vis folder, and is said; the settings step then fails on it.
+// Argument: the player's folder. Results: exit code (0, or SETTINGS_NOT_FOUND); the line that
+// says why, or what was found of an unreadable settings file; the settings file; the vis
+// folder; the uninstall entry's key under HKLM; the note on the player's relative paths ("").
+NSIS_FUNCTION(FindSettings) {
+    const Language language = call.language();
+    HeapBuffer folder, key;
+    HeapSettings settings;
+    Line line, note;
+    call.Pop(folder);
+    if (!settings.ok()) {
+        DescribeError(ERROR_NOT_ENOUGH_MEMORY, ViewOf(folder), language, line);
+        call.Return({Code(ExitCode::SettingsNotFound).View(), line.View(), u"", u"", u"", u""});
+        return;
+    }
+    PlayerSettings& s = *settings;
+    const SettingsResult result = ResolvePlayerSettingsWin32(Wide(folder), s);
+    const bool unreadable =
+        result == SettingsResult::WinampIniUnreadable || result == SettingsResult::WinampIniUtf16;
+    if (result != SettingsResult::Ok && !unreadable) {
+        line.Set(DescribeSettingsResult(s, line.text(), line.capacity(), language));
+        call.Return({Code(ExitCode::SettingsNotFound).View(), line.View(), u"", u"", u"", u""});
+        return;
+    }
+    if (unreadable) {
+        line.Set(DescribeSettingsResult(s, line.text(), line.capacity(), language));
+        FullPlayerPath(s.playerFolder.View(), u"Plugins", s.visFolder.path);
+    } else {
+        note.Set(DescribeSettingsNote(s, note.text(), note.capacity(), language));
+    }
+    PathCheck check;
+    if (!CheckInstallPaths(s, InstalledFiles, sizeof InstalledFiles / sizeof *InstalledFiles,
+                           check)) {
+        line.Set(DescribePathCheck(s, check, line.text(), line.capacity(), language));
+        call.Return({Code(ExitCode::SettingsNotFound).View(), line.View(), u"", u"", u"", u""});
+        return;
+    }
+    if (!EntryKeyOf(s.playerFolder.View(), key)) {
+        line.Set(DescribeSettingsResult(s, line.text(), line.capacity(), language));
+        call.Return({Code(ExitCode::SettingsNotFound).View(), line.View(), u"", u"", u"", u""});
+        return;
+    }
+    call.Return({Code(ExitCode::Done).View(), line.View(), s.winampIni.path.View(),
+                 s.visFolder.path.View(), ViewOf(key), note.View()});
+}
+
+// Makes the vis folder where it is missing: the player looks there all the same.
+// Argument: the folder. Results: exit code (0, or PLUGIN_NOT_WRITTEN); the highest level made
+// ("" where none was); the cause.
+NSIS_FUNCTION(MakeFolder) {
+    HeapBuffer folder, made;
+    Line line;
+    call.Pop(folder);
+    if (const DWORD error = MakeFolder(ViewOf(folder), made); error != ERROR_SUCCESS) {
+        DescribeError(error, ViewOf(folder), call.language(), line);
+        call.Return({Code(ExitCode::PluginNotWritten).View(), u"", line.View()});
+        return;
+    }
+    call.Return({Code(ExitCode::Done).View(), ViewOf(made), u""});
+}
+
+namespace {
+
+// What a file that could not be put in place means for the install.
+struct FileRole {
+    std::u16string_view name;
+    ExitCode inUse, link, other;
+};
+constexpr FileRole FileRoles[] = {
+    {u"plugin", ExitCode::PluginInUse, ExitCode::PluginIsLink, ExitCode::PluginNotWritten},
+    {u"uninstaller", ExitCode::NotRegistered, ExitCode::NotRegistered, ExitCode::NotRegistered},
+    // bandview: the install goes on without it
+    {u"bandview", ExitCode::Done, ExitCode::Done, ExitCode::Done},
+};
+
+} // namespace
+
+// Takes away again the levels of a folder that MakeFolder made, as far as they are empty: after
+// a plug-in that could not be put there.
+// Arguments: the folder; the highest level made.
+NSIS_FUNCTION(RemoveMadeFolders) {
+    HeapBuffer folder, made;
+    call.Pop(folder);
+    call.Pop(made);
+    RemoveMadeFolders(ViewOf(folder), ViewOf(made));
+}
+
+// Puts a file that NSIS extracted into its own folder in place (install_files.h, PlaceFile).
+// Arguments: the file's role ("plugin", "uninstaller" or "bandview"); the extracted file; the
+// target. Results: 1 placed, else 0; exit code for the role; the cause.
+NSIS_FUNCTION(PlaceFile) {
+    HeapBuffer role, source, target;
+    Line line;
+    call.Pop(role);
+    call.Pop(source);
+    call.Pop(target);
+    const FileRole* found = &FileRoles[0];
+    for (const FileRole& r : FileRoles) {
+        if (ViewOf(role) == r.name) {
+            found = &r;
+        }
+    }
+    const DWORD error = PlaceFile(Wide(source), ViewOf(target));
+    if (error == ERROR_SUCCESS) {
+        call.Return({u"1", Code(ExitCode::Done).View(), u""});
+        return;
+    }
+    DescribeError(error, ViewOf(target), call.language(), line);
+    const ExitCode code = error == FileError::ReparsePoint ? found->link
+                          : IsInUseOrReadOnly(error)       ? found->inUse
+                                                           : found->other;
+    call.Return({u"0", Code(code).View(), line.View()});
+}
+
+// The install's uninstall entry: what Programs shows, the uninstaller with the entry's name on
+// its command line (each entry is its own player's, even where players share a vis folder),
+// and what the uninstaller removes besides its files. An install into a folder that has an
+// entry keeps what that recorded.
+// Arguments: the entry's key under HKLM; the player's folder; the vis folder; the highest level
+// of it the install made (""); the size in KiB. Results: exit code (0, or NOT_REGISTERED); the
+// cause.
+NSIS_FUNCTION(Register) {
+    HeapBuffer key, player, folder, made;
+    call.Pop(key);
+    call.Pop(player);
+    call.Pop(folder);
+    call.Pop(made);
+    const DWORD kib = static_cast<DWORD>(call.PopNumber());
+    Entry entry;
+    HeapBuffer displayName, icon, uninstaller, quiet, registryPath;
+    DWORD error = entry.Open(ViewOf(key), KEY_QUERY_VALUE | KEY_SET_VALUE, true);
+    if (error == ERROR_SUCCESS &&
+        (!Join(displayName, {ProductName(), u" (", ViewOf(player), u")"}) ||
+         !Join(icon, {ViewOf(folder), u"\\", PluginFile, u",0"}) ||
+         !Join(uninstaller, {u"\"", ViewOf(folder), u"\\", UninstallerFile, u"\" ", EntryOptionName,
+                             FileNameOf(ViewOf(key))}) ||
+         !Join(quiet, {ViewOf(uninstaller), u" /S"}))) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+    }
+    const struct {
+        const wchar_t* name;
+        std::u16string_view text;
+    } texts[] = {
+        {L"DisplayName", ViewOf(displayName)},
+        {L"DisplayVersion", Version},
+        {L"Publisher", Publisher},
+        {L"DisplayIcon", ViewOf(icon)},
+        {EntryValue::InstallLocation, ViewOf(folder)},
+        {L"UninstallString", ViewOf(uninstaller)},
+        {L"QuietUninstallString", ViewOf(quiet)},
+        {EntryValue::PlayerFolder, ViewOf(player)},
+    };
+    for (const auto& value : texts) {
+        if (error == ERROR_SUCCESS) {
+            error = entry.Write(value.name, value.text);
+        }
+    }
+    const struct {
+        const wchar_t* name;
+        DWORD number;
+    } numbers[] = {{L"NoModify", 1}, {L"NoRepair", 1}, {L"EstimatedSize", kib}};
+    for (const auto& value : numbers) {
+        if (error == ERROR_SUCCESS) {
+            error = entry.WriteNumber(value.name, value.number);
+        }
+    }
+    if (error == ERROR_SUCCESS && made.size() > 0) {
+        error = entry.Write(EntryValue::MadePluginFolder, ViewOf(made));
+    }
+    if (error != ERROR_SUCCESS) {
+        Line line;
+        Join(registryPath, {u"HKLM\\", ViewOf(key)});
+        DescribeError(error, ViewOf(registryPath), call.language(), line);
+        call.Return({Code(ExitCode::NotRegistered).View(), line.View()});
+        return;
+    }
+    call.Return({Code(ExitCode::Done).View(), u""});
+}
+
+// The Start menu shortcut of this install: the one its entry recorded, else a name no other
+// shortcut has, the player's folder in it where another player folder has an install too, so
+// that each uninstaller takes exactly its own.
+// Arguments: the entry's key; the player's folder; the Start menu's programs; the shortcut's
+// name in the user's language. Result: the shortcut's path.
+NSIS_FUNCTION(ShortcutPath) {
+    HeapBuffer key, player, programs, name, path;
+    call.Pop(key);
+    call.Pop(player);
+    call.Pop(programs);
+    call.Pop(name);
+    Entry entry;
+    if (entry.Open(ViewOf(key), KEY_QUERY_VALUE) == ERROR_SUCCESS &&
+        entry.Read(EntryValue::Shortcut, path) && path.size() > 0) {
+        call.Return({ViewOf(path)});
+        return;
+    }
+    bool others = false;
+    ForEachEntry([&](std::u16string_view other, std::u16string_view) {
+        others = !SameNameIgnoringCase(other, FileNameOf(ViewOf(key)));
+        return !others;
+    });
+    HeapBuffer base;
+    if (others ? !Join(base, {ViewOf(programs), u"\\", ViewOf(name), u" (",
+                              FileNameOf(ViewOf(player)), u")"})
+               : !Join(base, {ViewOf(programs), u"\\", ViewOf(name)})) {
+        call.Return({u""});
+        return;
+    }
+    for (std::uint32_t n = 1; n < 1000; ++n) {
+        const NumberText number(n);
+        if (!(n == 1 ? Join(path, {ViewOf(base), u".lnk"})
+                     : Join(path, {ViewOf(base), u" ", number.View(), u".lnk"}))) {
+            break;
+        }
+        if (GetFileAttributesW(Wide(path)) == INVALID_FILE_ATTRIBUTES) {
+            call.Return({ViewOf(path)});
+            return;
+        }
+    }
+    call.Return({u""});
+}
+
+// Whether a process named Winamp.exe runs. A running player reads winamp.ini only when it
+// starts again, and writes the choice back when its Preferences close, over what was changed
+// meanwhile. Result: 1 or 0.
+NSIS_FUNCTION(WinampRunning) {
+    bool running = false;
+    OwnedFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W process;
+    process.dwSize = sizeof process;
+    for (bool more = snapshot.valid() && Process32FirstW(snapshot.get(), &process);
+         more && !running; more = Process32NextW(snapshot.get(), &process)) {
+        running = SameNameIgnoringCase(Utf16Of(process.szExeFile), PlayerProgram);
+    }
+    call.Return({running ? u"1" : u"0"});
+}
+
+// Makes the plug-in the player's choice in its settings file (settings_choice.h): the four
+// lines as they stood recorded in the entry first (an earlier install's record of the same file
+// stands while the file still chooses this plug-in: what was there before it is what to give
+// back), then the file written; a file the player has not written yet is made, with its folder.
+// Arguments: the settings file; the entry's key. Results: exit code (0, SETTINGS_NOT_WRITTEN or
+// SETTINGS_READ_ONLY); the cause.
+NSIS_FUNCTION(ChooseInSettings) {
+    const Language language = call.language();
+    HeapBuffer ini, key, registryPath;
+    Line line;
+    call.Pop(ini);
+    call.Pop(key);
+    SettingsFile file;
+    ChoiceRecord now;
+    Entry entry;
+    RecordedChoice earlier;
+    Output edited;
+    DWORD error = ReadSettingsFile(ViewOf(ini), file);
+    if (error == ERROR_SUCCESS && !RecordChoice(file.bytes.view(), now)) {
+        error = ERROR_UNSUPPORTED_TYPE;
+    }
+    if (error == ERROR_SUCCESS && !edited.Prepare(MadeChoiceSizeBound(file.bytes.view()))) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (error == ERROR_SUCCESS &&
+        MakeChoice(file.bytes.view(), Append, &edited) != IniEditResult::Done) {
+        error = ERROR_INVALID_DATA;
+    }
+    if (error != ERROR_SUCCESS || edited.failed) {
+        DescribeError(error != ERROR_SUCCESS ? error : ERROR_NOT_ENOUGH_MEMORY, ViewOf(ini),
+                      language, line);
+        call.Return({Code(SettingsExit(error)).View(), line.View()});
+        return;
+    }
+    error = entry.Open(ViewOf(key), KEY_QUERY_VALUE | KEY_SET_VALUE);
+    const bool sameFile = error == ERROR_SUCCESS && ReadChoiceRecord(entry, earlier) &&
+                          SameNameIgnoringCase(ViewOf(earlier.settingsFile), ViewOf(ini));
+    if (error == ERROR_SUCCESS && !(sameFile && HoldsOurChoice(file.bytes.view()))) {
+        if (!sameFile) {
+            entry.Delete(EntryValue::CreatedSettingsFile);
+            entry.Delete(EntryValue::MadeSettingsFolder);
+        }
+        error = WriteChoiceRecord(entry, ViewOf(ini), now);
+    }
+    if (error == ERROR_SUCCESS && !file.exists) {
+        HeapBuffer made;
+        error = entry.WriteNumber(EntryValue::CreatedSettingsFile, 1);
+        if (error == ERROR_SUCCESS) {
+            error = MakeFolder(FolderOf(ViewOf(ini)), made);
+            if (error != ERROR_SUCCESS) {
+                DescribeError(error, FolderOf(ViewOf(ini)), language, line);
+                call.Return({Code(ExitCode::SettingsNotWritten).View(), line.View()});
+                return;
+            }
+            if (made.size() > 0) {
+                error = entry.Write(EntryValue::MadeSettingsFolder, ViewOf(made));
+            }
+        }
+    }
+    if (error != ERROR_SUCCESS) {
+        Join(registryPath, {u"HKLM\\", ViewOf(key)});
+        DescribeError(error, ViewOf(registryPath), language, line);
+        call.Return({Code(ExitCode::SettingsNotWritten).View(), line.View()});
+        return;
+    }
+    if (const DWORD written = WriteSettingsFile(file, edited.bytes.view());
+        written != ERROR_SUCCESS) {
+        DescribeError(written, ViewOf(ini), language, line);
+        call.Return({Code(SettingsExit(written)).View(), line.View()});
+        return;
+    }
+    call.Return({Code(ExitCode::Done).View(), u""});
+}
+
+// The line, in UTF-8, on standard error where there is one: the log of a script that runs the
+// installer (a GUI program has none of its own, but inherits its caller's).
+// Argument: the line.
+NSIS_FUNCTION(Tell) {
+    HeapBuffer text, line, utf8;
+    call.Pop(text);
+    const HANDLE out = GetStdHandle(STD_ERROR_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || !Join(line, {ViewOf(text), u"\r\n"})) {
+        return;
+    }
+    const int units = static_cast<int>(line.size() / sizeof(wchar_t));
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, Wide(line), units, nullptr, 0, nullptr, nullptr);
+    if (size <= 0 || !utf8.Reserve(static_cast<std::size_t>(size))) {
+        return;
+    }
+    WideCharToMultiByte(CP_UTF8, 0, Wide(line), units, utf8.data(), size, nullptr, nullptr);
+    DWORD written = 0;
+    WriteFile(out, utf8.data(), static_cast<DWORD>(size), &written, nullptr);
+}
+
+// The finish page's checkbox at the page's foot and its text down to it: the page keeps its
+// text to a few lines above the checkbox, and the settings' note would be cut off.
+// Arguments: the page's window, its text's and its checkbox's, as numbers.
+NSIS_FUNCTION(LayOutFinishPage) {
+    const HWND page = reinterpret_cast<HWND>(call.PopNumber());
+    const HWND text = reinterpret_cast<HWND>(call.PopNumber());
+    const HWND box = reinterpret_cast<HWND>(call.PopNumber());
+    RECT textRect, boxRect, pageRect;
+    if (!GetWindowRect(text, &textRect) || !GetWindowRect(box, &boxRect) ||
+        !GetClientRect(page, &pageRect)) {
+        return;
+    }
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&textRect), 2);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&boxRect), 2);
+    const int boxHeight = boxRect.bottom - boxRect.top;
+    const int boxTop = pageRect.bottom - 2 * boxHeight;
+    SetWindowPos(box, nullptr, boxRect.left, boxTop, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(text, nullptr, 0, 0, textRect.right - textRect.left, boxTop - textRect.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---- the uninstaller: it lives beside the plug-in, so its folder is the vis folder ----
+
+// The entry this uninstall takes back: the one its command line names (/ENTRY=, as the entry's
+// UninstallString gives it), else the only one whose plug-in is in the folder (an uninstaller
+// started by hand). Players that share a vis folder share its uninstaller: where several
+// entries use the folder and none is named, none is taken.
+// Argument: the folder. Results: exit code (0, or ENTRY_NOT_NAMED); the entry's key under
+// HKLM ("" where the folder has none); 1 where it records a choice in the player's settings,
+// else 0; the line on a refusal.
+NSIS_FUNCTION(FindEntry) {
+    const bool en = call.language() == Language::English;
+    HeapBuffer folder, key, location;
+    Line line;
+    call.Pop(folder);
+    const std::u16string_view named = EntryOption(Utf16Of(GetCommandLineW()));
+    std::size_t count = 0;
+    if (named.empty()) {
+        ForEachEntry([&](std::u16string_view name, std::u16string_view at) {
+            if (SameNameIgnoringCase(at, ViewOf(folder)) && count++ == 0) {
+                Join(key, {UninstallRoot, u"\\", name});
+            }
+            return true;
+        });
+    } else {
+        Entry entry;
+        count = IsEntryName(named) && Join(key, {UninstallRoot, u"\\", named}) &&
+                        entry.Open(ViewOf(key), KEY_QUERY_VALUE) == ERROR_SUCCESS &&
+                        entry.Read(EntryValue::InstallLocation, location) &&
+                        SameNameIgnoringCase(ViewOf(location), ViewOf(folder))
+                    ? 1
+                    : 0;
+    }
+    if (count > 1 || (!named.empty() && count == 0)) {
+        Sentence sentence(line.text(), line.capacity());
+        if (count > 1) {
+            sentence << (en ? u"Several installs of " : u"Плагин ") << ProductName()
+                     << (en ? u" use " : u" из папки ") << ViewOf(folder)
+                     << (en ? u", and the command line names none of them: uninstall each "
+                              u"through its own entry in Programs and Features (or run its "
+                              u"QuietUninstallString)."
+                            : u" используют несколько установок, а командная строка не называет "
+                              u"ни одну: удаляйте каждую через её запись в \"Программах и "
+                              u"компонентах\" (или командой из её QuietUninstallString).");
+        } else {
+            sentence << (en ? u"The command line names " : u"Командная строка называет ")
+                     << EntryOptionName << named
+                     << (en ? u", which is no install of " : u", а это не установка ")
+                     << ProductName() << (en ? u" in " : u" в папке ") << ViewOf(folder)
+                     << (en ? u": uninstall it through its entry in Programs and Features."
+                            : u": удаляйте её через её запись в \"Программах и компонентах\".");
+        }
+        line.Set(sentence.length());
+        call.Return({Code(ExitCode::EntryNotNamed).View(), u"", u"0", line.View()});
+        return;
+    }
+    Entry entry;
+    RecordedChoice recorded;
+    const bool hasRecord = count == 1 &&
+                           entry.Open(ViewOf(key), KEY_QUERY_VALUE) == ERROR_SUCCESS &&
+                           ReadChoiceRecord(entry, recorded);
+    call.Return({Code(ExitCode::Done).View(), count == 1 ? ViewOf(key) : u"",
+                 hasRecord ? u"1" : u"0", u""});
+}
+
+// Gives the player's settings back and removes the plug-in (a plug-in another entry still uses
+// stays), as one step: where the settings cannot be given back, the plug-in stays, and nothing
+// has changed (TakeBackInstall).
+// Arguments: the entry's key ("" for none); the folder. Results: exit code (0, PLUGIN_IN_USE,
+// PLUGIN_NOT_WRITTEN, SETTINGS_NOT_WRITTEN or SETTINGS_READ_ONLY); 1 where trying again may
+// help (a file in use or read-only), else 0; the cause.
+NSIS_FUNCTION(TakeBack) {
+    HeapBuffer key, folder;
+    Line line;
+    call.Pop(key);
+    call.Pop(folder);
+    const TakenBack taken = TakeBackInstall(ViewOf(key), ViewOf(folder), call.language(), line);
+    call.Return({Code(taken.code).View(), taken.retry ? u"1" : u"0", line.View()});
+}
+
+// What is left of the install once TakeBack has done its part: bandview and the uninstaller
+// (where no other entry uses the folder), the install's shortcut, the settings file and folders
+// it made while they are empty, the levels of the vis folder it made, and the entry last.
+// Arguments: the entry's key ("" for none); the folder.
+NSIS_FUNCTION(RemoveInstall) {
+    HeapBuffer key, folder, path, shortcut, made;
+    call.Pop(key);
+    call.Pop(folder);
+    const std::u16string_view name = FileNameOf(ViewOf(key));
+    const bool shared = OtherEntriesIn(ViewOf(folder), name) > 0;
+    if (!shared) {
+        for (const std::u16string_view file : {BandviewFile, UninstallerFile}) {
+            if (FileIn(path, ViewOf(folder), file)) {
+                DeleteFileW(Wide(path));
+            }
+        }
+    }
+    Entry entry;
+    if (key.size() == 0 ||
+        entry.Open(ViewOf(key), KEY_QUERY_VALUE | KEY_SET_VALUE) != ERROR_SUCCESS) {
+        return;
+    }
+    if (entry.Read(EntryValue::Shortcut, shortcut) && shortcut.size() > 0) {
+        DeleteFileW(Wide(shortcut));
+    }
+    RemoveMadeSettings(entry);
+    if (shared) {
+        HandOverMadeFolder(entry, ViewOf(folder), name);
+    } else if (entry.Read(EntryValue::MadePluginFolder, made)) {
+        RemoveMadeFolders(ViewOf(folder), ViewOf(made));
+    }
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, Wide(key));
 }

@@ -70,6 +70,7 @@ public:
 
     void Begin() {
         Write(pendingEnd_);
+        lastEnd_ = pendingEnd_;
         pendingEnd_ = {};
     }
     void Write(std::string_view piece) {
@@ -103,21 +104,27 @@ public:
             Write("=");
             Value(edit.value);
         }
-        End(lineEnd_);
+        End(AddedLineEnd());
     }
     void Header(std::string_view section) {
         Begin();
         Write("[");
         Write(Trim(section));
         Write("]");
-        End(lineEnd_);
+        End(AddedLineEnd());
     }
 
 private:
+    // An added line ends as the line before it does: that end did not run into the line that
+    // follows, and neither does its copy. (The file's first line end could: a lone CR before a
+    // line that is a bare LF would read as one CRLF, and an empty line would be lost.)
+    std::string_view AddedLineEnd() const { return lastEnd_.empty() ? lineEnd_ : lastEnd_; }
+
     IniWriter write_;
     void* context_;
     std::string_view lineEnd_;
     std::string_view pendingEnd_;
+    std::string_view lastEnd_; // the end written before the line being written
 };
 
 } // namespace
@@ -236,8 +243,8 @@ IniEditResult EditIniSection(std::string_view bytes, std::string_view sectionNam
     return IniEditResult::Done;
 }
 
-bool RemoveEmptyIniSection(std::string_view bytes, std::string_view sectionName, bool noEndBefore,
-                           IniWriter write, void* context) {
+bool FindEmptyIniSection(std::string_view bytes, std::string_view sectionName, bool noEndBefore,
+                         std::size_t& begin, std::size_t& end) {
     const ProfileText text(bytes);
     if (text.Encoding() == ProfileEncoding::Utf16) {
         return false;
@@ -251,46 +258,14 @@ bool RemoveEmptyIniSection(std::string_view bytes, std::string_view sectionName,
             return false;
         }
     }
-    std::string_view before = Head(bytes, section.header);
+    begin = section.header;
+    end = section.end;
     if (noEndBefore && section.end == bytes.size()) {
-        if (!before.empty() && before.back() == '\n') {
-            before.remove_suffix(1);
+        if (begin > 0 && bytes[begin - 1] == '\n') {
+            --begin;
         }
-        if (!before.empty() && before.back() == '\r') {
-            before.remove_suffix(1);
-        }
-    }
-    if (!before.empty()) {
-        write(context, before);
-    }
-    if (section.end < bytes.size()) {
-        write(context, std::string_view(bytes.data() + section.end, bytes.size() - section.end));
-    }
-    return true;
-}
-
-bool ParseIniEdits(std::string_view lines, IniEdit (&edits)[MaxIniEdits], std::size_t& count) {
-    count = 0;
-    while (!lines.empty()) {
-        const std::size_t newline = Find(lines, '\n');
-        std::string_view line = Head(lines, newline);
-        lines.remove_prefix(newline == None ? lines.size() : newline + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (Trim(line).empty()) {
-            continue;
-        }
-        if (count == MaxIniEdits) {
-            return false;
-        }
-        IniEdit& edit = edits[count++];
-        const std::size_t equals = Find(line, '=');
-        if (equals == None) {
-            edit = {Trim(line), {}, true};
-        } else {
-            edit = {Trim(Head(line, equals)),
-                    std::string_view(line.data() + equals + 1, line.size() - equals - 1), false};
+        if (begin > 0 && bytes[begin - 1] == '\r') {
+            --begin;
         }
     }
     return true;

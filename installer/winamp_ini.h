@@ -28,7 +28,7 @@ struct IniEdit {
     bool line = false;
 };
 
-// More than the installer ever passes (it sets four keys).
+// More than the installer ever makes (it sets four keys).
 constexpr std::size_t MaxIniEdits = 16;
 
 // Receives the edited file piece by piece, in order.
@@ -59,20 +59,15 @@ enum class IniEditResult {
 IniEditResult EditIniSection(std::string_view text, std::string_view section, const IniEdit* edits,
                              std::size_t count, IniWriter write, void* context);
 
-// Writes `text` without its first section named `section` when that section has a header and
-// no key line, as the installer leaves a section it added once the restore has taken its keys
-// out: the header and the blank lines under it go. With `noEndBefore`, a section that runs to
-// the file's end also takes the line end before its header, which the line before had not had
-// until the section was added after it. Returns false, and writes nothing, where there is no
-// such section (also when it holds keys by now, or the file is UTF-16).
-bool RemoveEmptyIniSection(std::string_view text, std::string_view section, bool noEndBefore,
-                           IniWriter write, void* context);
+// Where `text` holds its first section named `section` with a header and no key line, as the
+// installer leaves a section it added once the uninstaller has taken its keys out: [begin, end)
+// is the header and the blank lines under it. With `noEndBefore`, a section that runs to the
+// file's end also takes the line end before its header, which the line before had not had
+// until the section was added after it. False where there is no such section (also when it
+// holds keys by now, or the file is UTF-16).
+bool FindEmptyIniSection(std::string_view text, std::string_view section, bool noEndBefore,
+                         std::size_t& begin, std::size_t& end);
 
 // Whether two texts are the same bytes: a plain loop, as everything here is, since
 // ini_helper.dll has no C runtime for the library's comparisons to call.
 bool SameBytes(std::string_view a, std::string_view b);
-
-// The edits as the installer passes them, one per line: "key=value" sets (the value is what
-// follows the first '=', exactly), "key" removes; blank lines are skipped. The edits point into
-// `lines`. Returns false when there are more than MaxIniEdits.
-bool ParseIniEdits(std::string_view lines, IniEdit (&edits)[MaxIniEdits], std::size_t& count);

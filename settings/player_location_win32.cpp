@@ -1,5 +1,5 @@
-// LocatePlayerWin32 on its own, so that what does not call it (ini_helper.dll, which gets the
-// two values from the installer) does not import the registry functions of advapi32.
+// LocatePlayerWin32 on its own, so that what does not call it does not import the registry
+// functions of advapi32.
 #include "settings_win32.h"
 
 namespace {
@@ -20,9 +20,18 @@ void ReadString(HKEY root, const wchar_t* key, const wchar_t* name, wchar_t* val
 
 void LocatePlayerWin32(PlayerLocation& out) {
     wchar_t folder[MAX_PATH];
-    wchar_t uninstall[MaxCommandLine];
+    // On the heap: a stack frame of more than a page needs the C runtime's stack probe, which
+    // ini_helper.dll does not have.
+    HeapBuffer uninstall;
+    if (!uninstall.Reserve(MaxCommandLine * sizeof(wchar_t))) {
+        out.record = PlayerRecord::None;
+        out.folder.Clear();
+        out.hasPlayer = false;
+        return;
+    }
+    wchar_t* command = reinterpret_cast<wchar_t*>(uninstall.data());
     ReadString(HKEY_CURRENT_USER, WideOf(WinampKeyPath.data()), nullptr, folder, MAX_PATH);
     ReadString(HKEY_LOCAL_MACHINE, WideOf(WinampUninstallKeyPath.data()),
-               WideOf(UninstallStringName.data()), uninstall, MaxCommandLine);
-    LocatePlayer(Utf16Of(folder), Utf16Of(uninstall), FileExistsWin32, nullptr, out);
+               WideOf(UninstallStringName.data()), command, MaxCommandLine);
+    LocatePlayer(Utf16Of(folder), Utf16Of(command), FileExistsWin32, nullptr, out);
 }

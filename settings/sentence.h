@@ -1,6 +1,6 @@
-// A line of text for users, written into a buffer the caller owns: the settings' descriptions
-// and the sentences of which plug-in the player starts. Inside settings/ only; like the rest of
-// it, no allocation and no C library call.
+// A line of text for users, written into a buffer the caller owns: the settings' descriptions,
+// the sentences of which plug-in the player starts, and the installer's. In settings/ and the
+// installer's own code only; like the rest of them, no allocation and no C library call.
 #pragma once
 
 #include <cstddef>

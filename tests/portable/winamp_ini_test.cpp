@@ -138,10 +138,15 @@ const EditCase EditCases[] = {
      "[Winamp]\rskin=Bento\rdisvis=1\r[in_mp3]\rx=1",
      {{"disvis", "0"}, {"visplugin_num", "0"}},
      "[Winamp]\rskin=Bento\rdisvis=0\rvisplugin_num=0\r[in_mp3]\rx=1"},
-    {"MixedLineEndsKeptAndTheFirstCopied",
+    {"MixedLineEndsKeptAndTheOneBeforeCopied",
      "[Winamp]\n\rskin=Bento\r\r\n[in_mp3]\r\n",
      {{"disvis", "0"}},
-     "[Winamp]\n\rskin=Bento\rdisvis=0\n\r\n[in_mp3]\r\n"},
+     "[Winamp]\n\rskin=Bento\rdisvis=0\r\r\n[in_mp3]\r\n"},
+    // The file's first line end, a lone CR, before the empty LF line would read as one CRLF.
+    {"AddedLineDoesNotRunIntoAnEmptyLineAfterIt",
+     "[Winamp]\rskin=Bento\n\n[in_mp3]\r\n",
+     {{"disvis", "0"}},
+     "[Winamp]\rskin=Bento\ndisvis=0\n\n[in_mp3]\r\n"},
     {"HeaderNameRunsToTheLastBracket",
      "[Winamp]x]\r\ndisvis=1\r\n",
      {{"disvis", "0"}},
@@ -208,67 +213,25 @@ TEST(WinampIni, RestoringThePreviousValuesGivesBackTheFile) {
     EXPECT_EQ(Edit(*chosen, restore), std::string(RealFile));
 }
 
-// The uninstaller's edits as it makes them now: the lines the file had, byte for byte, whatever
-// the profile functions would read from them, and the section it added taken out again.
-struct RestoreCase {
-    const char* name;
-    std::string before;
-};
-
-const RestoreCase RestoreCases[] = {
-    {"QuotesBlanksAndUtf8",
-     "[Winamp]\r\nutf8=1\r\nvisplugin_name = \"vis_caf\xc3\xa9.dll\"  \r\ndisvis='1'\t\r\n"},
-    {"CrLineEndsAndAKeyWithoutEquals", "[Winamp]\rvisplugin_name\rvisplugin_num=0\rdisvis=1"},
-    {"NoSectionAndNoLineEndAtTheEnd", "[in_mp3]\r\nmax_bufsize_k=128"},
-    {"NoSectionBehindALineEnd", "[in_mp3]\nmax_bufsize_k=128\n"},
-    {"EmptyFile", ""},
-};
-
-class IniRestoreCase : public testing::TestWithParam<RestoreCase> {};
-
-// What the entry records: each key's first line in [Winamp] as it stood, or none.
-TEST_P(IniRestoreCase, GivesBackTheFileByteForByte) {
-    const std::string& before = GetParam().before;
-    const ProfileText text(before);
-    const bool sectionAdded = !text.FindSection("Winamp").hasHeader;
-    std::vector<std::string> lines;
-    std::vector<IniEdit> restore;
-    lines.reserve(PluginChosen.size());
-    for (const IniEdit& set : PluginChosen) {
-        ProfileLine line;
-        if (text.FindKey("Winamp", set.key, line)) {
-            lines.push_back(before.substr(line.begin, line.textEnd - line.begin));
-            restore.push_back({set.key, lines.back(), false, true});
-        } else {
-            restore.push_back({set.key, {}, Removed});
-        }
-    }
-    const std::optional<std::string> chosen = Edit(before, PluginChosen);
-    ASSERT_TRUE(chosen.has_value());
-    std::optional<std::string> restored = Edit(*chosen, restore);
-    ASSERT_TRUE(restored.has_value());
-    if (sectionAdded) {
-        const bool noEndBefore = !before.empty() && before.back() != '\n' && before.back() != '\r';
-        std::string out;
-        const IniWriter append = [](void* context, std::string_view piece) {
-            static_cast<std::string*>(context)->append(piece);
-        };
-        ASSERT_TRUE(RemoveEmptyIniSection(*restored, "Winamp", noEndBefore, append, &out));
-        restored = out;
-    }
-    EXPECT_EQ(*restored, before);
+// The section the installer added, empty again once the uninstaller has taken its keys out:
+// the header and the blank lines under it, and with noEndBefore the line end it had to add.
+TEST(WinampIni, EmptySectionIsFoundWithItsBlankLines) {
+    std::size_t begin = 0, end = 0;
+    const std::string_view middle = "[in_mp3]\r\nx=1\r\n[Winamp]\r\n\r\n[gen_ml]\r\n";
+    ASSERT_TRUE(FindEmptyIniSection(middle, "Winamp", true, begin, end));
+    EXPECT_EQ(middle.substr(begin, end - begin), "[Winamp]\r\n\r\n");
+    const std::string_view last = "[in_mp3]\r\nx=1\r\n[Winamp]\r\n";
+    ASSERT_TRUE(FindEmptyIniSection(last, "Winamp", true, begin, end));
+    EXPECT_EQ(last.substr(begin, end - begin), "\r\n[Winamp]\r\n");
+    ASSERT_TRUE(FindEmptyIniSection(last, "Winamp", false, begin, end));
+    EXPECT_EQ(last.substr(begin, end - begin), "[Winamp]\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(WinampIni, IniRestoreCase, testing::ValuesIn(RestoreCases),
-                         [](const testing::TestParamInfo<RestoreCase>& info) {
-                             return std::string(info.param.name);
-                         });
-
-TEST(WinampIni, ASectionWithKeysIsNotRemoved) {
-    const IniWriter ignore = [](void*, std::string_view) {};
-    EXPECT_FALSE(RemoveEmptyIniSection("[Winamp]\r\nskin=x\r\n", "Winamp", false, ignore, nullptr));
-    EXPECT_FALSE(RemoveEmptyIniSection("[in_mp3]\r\n", "Winamp", false, ignore, nullptr));
-    EXPECT_FALSE(RemoveEmptyIniSection("skin=x\r\n", "", false, ignore, nullptr));
+TEST(WinampIni, ASectionWithKeysIsNotEmpty) {
+    std::size_t begin = 0, end = 0;
+    EXPECT_FALSE(FindEmptyIniSection("[Winamp]\r\nskin=x\r\n", "Winamp", false, begin, end));
+    EXPECT_FALSE(FindEmptyIniSection("[in_mp3]\r\n", "Winamp", false, begin, end));
+    EXPECT_FALSE(FindEmptyIniSection("skin=x\r\n", "", false, begin, end));
 }
 
 // What the player could not read back as given is refused, the file left alone.
@@ -292,29 +255,7 @@ TEST(WinampIni, Utf16FilesAreRefused) {
     EXPECT_FALSE(Edit(std::string("\xFE\xFF\0[\0W", 6), PluginChosen));
 }
 
-TEST(WinampIni, EditListFromTheInstaller) {
-    IniEdit edits[MaxIniEdits];
-    std::size_t count = 0;
-    ASSERT_TRUE(ParseIniEdits("visplugin_name=vis_quorvantis2.dll\n\ndisvis\r\n VisDir = C:\\a=b\n",
-                              edits, count));
-    ASSERT_EQ(count, 3u);
-    EXPECT_EQ(edits[0].key, "visplugin_name");
-    EXPECT_EQ(edits[0].value, "vis_quorvantis2.dll");
-    EXPECT_FALSE(edits[0].remove);
-    EXPECT_EQ(edits[1].key, "disvis");
-    EXPECT_TRUE(edits[1].remove);
-    EXPECT_EQ(edits[2].key, "VisDir");
-    EXPECT_EQ(edits[2].value, " C:\\a=b"); // exactly what follows the first '='
-}
-
 TEST(WinampIni, TooManyEditsAreRefused) {
-    std::string lines;
-    for (std::size_t i = 0; i <= MaxIniEdits; ++i) {
-        lines += "key" + std::to_string(i) + "=1\n";
-    }
-    IniEdit edits[MaxIniEdits];
-    std::size_t count = 0;
-    EXPECT_FALSE(ParseIniEdits(lines, edits, count));
     const std::vector<IniEdit> many(MaxIniEdits + 1, IniEdit{"disvis", "0"});
     EXPECT_FALSE(Edit("[Winamp]\r\n", many));
 }

@@ -140,14 +140,17 @@ private:
         const std::u16string text = layouts::Utf16(utf8);
         return std::wstring(text.begin(), text.end());
     }
-    // UTF-8 in the ANSI code page; a character that it lacks fails the layout.
+    // UTF-8 in the ANSI code page; a character that it lacks fails the layout. Where that code
+    // page is UTF-8 itself, Windows takes neither the best-fit flag nor the lossy answer.
     std::string Ansi(const std::string& utf8) {
         const std::wstring wide = Wide(utf8);
+        const bool utf8CodePage = GetACP() == CP_UTF8;
         BOOL lossy = FALSE;
         std::string bytes(4 * wide.size() + 1, '\0');
-        const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
-                                               static_cast<int>(wide.size()), bytes.data(),
-                                               static_cast<int>(bytes.size()), nullptr, &lossy);
+        const int length = WideCharToMultiByte(
+            CP_ACP, utf8CodePage ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS, wide.data(),
+            static_cast<int>(wide.size()), bytes.data(), static_cast<int>(bytes.size()), nullptr,
+            utf8CodePage ? nullptr : &lossy);
         ok_ = ok_ && !lossy && (length > 0 || wide.empty());
         bytes.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
         return bytes;

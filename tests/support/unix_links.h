@@ -29,6 +29,21 @@ inline std::wstring UnixPathOf(const std::filesystem::path& path) {
     return wide;
 }
 
+// The Windows path of a Unix path, by Wine's own mapping (kernel32's wine_get_dos_file_name);
+// empty where there is none (not under Wine).
+inline std::wstring WindowsPathOf(const std::string& unixPath) {
+    using DosFileName = wchar_t*(__cdecl*)(const char*);
+    const auto dosFileName = reinterpret_cast<DosFileName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    wchar_t* name = dosFileName != nullptr ? dosFileName(unixPath.c_str()) : nullptr;
+    if (name == nullptr) {
+        return {};
+    }
+    std::wstring path(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return path;
+}
+
 // A symbolic link at `link` that leads to `target`; false when none could be made.
 inline bool MakeUnixLink(const std::filesystem::path& link, const std::filesystem::path& target) {
     const std::wstring from = UnixPathOf(target), at = UnixPathOf(link);

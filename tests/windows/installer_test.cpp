@@ -9,10 +9,12 @@
 // a player does, have "Vishost" in their suite's name: they create the plug-in's region, and
 // ctest gives them its lock too.
 #include "child_process.h"
+#include "exit_codes.h"
 #include "owned_handle.h"
 #include "player_folder.h"
 #include "program_folder.h"
 #include "registry_values.h"
+#include "small_drive.h"
 #include "test_files.h"
 #include "text.h"
 #include "unix_links.h"
@@ -23,6 +25,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -37,24 +40,28 @@ namespace {
 using testfiles::TempFolder;
 using testfiles::Utf8;
 
-// The installer's documented exit codes (installer/Quorvantis_vis2.nsi).
-constexpr int ExitDone = 0;
-constexpr int ExitPluginInUse = 3;
-constexpr int ExitPlayerRunning = 5;
-constexpr int ExitSettingsNotWritten = 6;
-constexpr int ExitNotRegistered = 7;
-constexpr int ExitSettingsNotFound = 8;
-constexpr int ExitFolderNotTaken = 9;
-constexpr int ExitSettingsReadOnly = 10;
-constexpr int ExitPluginIsLink = 11;
+// The installer's exit codes (installer/exit_codes.txt).
+constexpr int Exit(ExitCode code) {
+    return static_cast<int>(code);
+}
+constexpr int ExitDone = Exit(ExitCode::Done);
+constexpr int ExitPluginInUse = Exit(ExitCode::PluginInUse);
+constexpr int ExitPluginNotWritten = Exit(ExitCode::PluginNotWritten);
+constexpr int ExitPlayerRunning = Exit(ExitCode::PlayerRunning);
+constexpr int ExitSettingsNotWritten = Exit(ExitCode::SettingsNotWritten);
+constexpr int ExitNotRegistered = Exit(ExitCode::NotRegistered);
+constexpr int ExitSettingsNotFound = Exit(ExitCode::SettingsNotFound);
+constexpr int ExitFolderNotTaken = Exit(ExitCode::FolderNotTaken);
+constexpr int ExitSettingsReadOnly = Exit(ExitCode::SettingsReadOnly);
+constexpr int ExitPluginIsLink = Exit(ExitCode::PluginIsLink);
 
 constexpr DWORD RunTimeoutMs = 60000;   // an installer's run, its uninstaller's copy included
 constexpr DWORD VishostStartMs = 20000; // vishost's start under Wine until Init, on a busy machine
 
 const wchar_t PluginFile[] = QUORVANTIS_PLUGIN_FILE;
 const wchar_t UninstallRoot[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-// Each player folder's entry is named Quorvantis_vis2-<hash>; the earlier single entry was this.
-const wchar_t Product[] = L"Quorvantis_vis2";
+// Each player folder's entry is named Quorvantis_vis2-<hash>.
+const wchar_t Product[] = L"Quorvantis_vis2-";
 // Where Winamp's own installer records the player's folder.
 const wchar_t WinampKey[] = L"Software\\Winamp";
 const wchar_t WinampUninstallKey[] =
@@ -212,6 +219,16 @@ std::wstring EntryOf(const fs::path& pluginFolder) {
     return {};
 }
 
+// The entry of the player in `playerFolder` (players may share a vis folder); "" where none is.
+std::wstring EntryOfPlayer(const fs::path& playerFolder) {
+    for (const std::wstring& key : Entries()) {
+        if (RegString(HKEY_LOCAL_MACHINE, key.c_str(), L"PlayerFolder") == playerFolder.wstring()) {
+            return key;
+        }
+    }
+    return {};
+}
+
 // The one entry there is, where a test installed once.
 std::wstring TheEntry() {
     const std::vector<std::wstring> keys = Entries();
@@ -314,15 +331,19 @@ protected:
         return dir;
     }
 
-    // What the entry says the uninstaller is, quoted as registered.
+    // What the entry says the uninstaller is: the program of its UninstallString, quoted as
+    // registered, which names the entry after it.
     fs::path RegisteredUninstaller(const std::wstring& entry = TheEntry()) {
         const std::optional<std::wstring> line =
             RegString(HKEY_LOCAL_MACHINE, entry.c_str(), L"UninstallString");
-        if (!line || line->size() < 2 || line->front() != L'"' || line->back() != L'"') {
+        const std::size_t close = line ? line->find(L'"', 1) : std::wstring::npos;
+        if (!line || line->empty() || line->front() != L'"' || close == std::wstring::npos) {
             ADD_FAILURE() << "no quoted UninstallString";
             return {};
         }
-        return fs::path(line->substr(1, line->size() - 2));
+        const std::wstring name = entry.substr(entry.rfind(L'\\') + 1);
+        EXPECT_EQ(Utf8FromWide(line->substr(close + 1)), Utf8FromWide(L" /ENTRY=" + name));
+        return fs::path(line->substr(1, close - 1));
     }
 
     int UninstallThroughEntry(const std::wstring& entry = TheEntry()) {
@@ -336,6 +357,27 @@ protected:
         }
         EXPECT_EQ(Utf8FromWide(*quiet), Utf8FromWide(*plain + L" /S"));
         return RunToTheEnd(*quiet);
+    }
+
+    // The uninstaller run as the copy that its entry's uninstaller starts runs (from a folder of
+    // its own, with the entry's options and _?= the uninstaller's folder), so that its exit code
+    // and its lines reach the test; `options` in place of the entry's, where given.
+    RunResult UninstallAsItsCopy(const std::wstring& entry,
+                                 const std::optional<std::wstring>& options = std::nullopt) {
+        const std::wstring quiet =
+            RegString(HKEY_LOCAL_MACHINE, entry.c_str(), L"QuietUninstallString").value_or(L"");
+        const std::size_t close = quiet.find(L'"', 1);
+        if (quiet.empty() || quiet[0] != L'"' || close == std::wstring::npos) {
+            ADD_FAILURE() << "no quoted QuietUninstallString";
+            return {-1, ""};
+        }
+        const fs::path uninstaller = quiet.substr(1, close - 1);
+        const fs::path copy = root_ / L"копия программы удаления" / L"Un_A.exe";
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(uninstaller, copy, fs::copy_options::overwrite_existing);
+        return RunCapturing(QuoteArgument(copy.wstring()) +
+                            options.value_or(quiet.substr(close + 1)) + L" _?=" +
+                            uninstaller.parent_path().wstring());
     }
 
     // The Start menu shortcut the entry of the plug-in in `dir` records; empty where none.
@@ -569,8 +611,69 @@ INSTANTIATE_TEST_SUITE_P(Installer, FollowsTheLayout, testing::ValuesIn(LayoutCa
                              return std::string(info.param.name);
                          });
 
-// Settings that cannot be followed: the installer says why, with its own exit code, and writes
-// nothing.
+// The values of HKLM\`path` and the names of its keys, one line each: where a call whose
+// arguments a value rewrote would write (a walk of all of HKLM\Software takes minutes under
+// Wine).
+std::map<std::wstring, std::string> RegistryUnder(const std::wstring& path) {
+    std::map<std::wstring, std::string> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return values;
+    }
+    wchar_t name[16384];
+    std::vector<BYTE> data(1 << 16);
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = std::size(name), dataSize = static_cast<DWORD>(data.size()), type = 0;
+        if (RegEnumValueW(key, i, name, &nameSize, nullptr, &type, data.data(), &dataSize) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        values[path + L"\\:" + name] =
+            std::to_string(type) + ":" + std::string(data.begin(), data.begin() + dataSize);
+    }
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = std::size(name);
+        if (RegEnumKeyExW(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        values[path + L"\\" + name] = "key";
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+// HKLM\Software and its Uninstall key as RegistryUnder gives them.
+std::map<std::wstring, std::string> SoftwareKeys() {
+    std::map<std::wstring, std::string> keys = RegistryUnder(L"Software");
+    keys.merge(RegistryUnder(UninstallRoot));
+    return keys;
+}
+
+// The keys and values that differ, one a line; empty when none does.
+std::string RegistryDifferences(const std::map<std::wstring, std::string>& before,
+                                const std::map<std::wstring, std::string>& after) {
+    std::string out;
+    for (const auto& [name, value] : before) {
+        const auto found = after.find(name);
+        if (found == after.end() || found->second != value) {
+            out += (found == after.end() ? "gone: " : "changed: ") + Utf8FromWide(name) + "\n";
+        }
+    }
+    for (const auto& [name, value] : after) {
+        if (before.count(name) == 0) {
+            out += "new: " + Utf8FromWide(name) + "\n";
+        }
+    }
+    return out;
+}
+
+// Settings that cannot be followed, or that name a path the installer must not use (one that
+// would steer it into another program's file, a device, a path the player cannot load): the
+// installer says why, with its own exit code, and writes nothing, neither a file outside the
+// player's folders nor anything in the registry. <root> is the test's folder, which holds a
+// batch file and a document of the user's besides the player; <vis250> a vis folder of 250
+// characters in it.
 struct UnresolvedCase {
     const char* name;
     std::string pathsIni; // paths.ini in the player's folder; empty: none
@@ -584,23 +687,61 @@ const UnresolvedCase UnresolvedCases[] = {
      "VISDir is not UTF-8 text, though Winamp reads it as UTF-8"},
     {"InifileLongerThanAPath", "[Winamp]\r\ninifile=" + std::string(300, 'x') + "\r\n", PlayerIni,
      "inifile gives more than 259 characters"},
+    // As a hostile user of a portable player's folder would write it, to rewrite a call that
+    // pasted the value into its text.
+    {"InifileThatWouldRewriteACall",
+     "[Winamp]\r\ninifile=<root>\\H3\\victim.bat\", w \"Winamp\", w \"calc & rem=1\", "
+     "w \"Software\") i .r0 ?cu\r\n",
+     PlayerIni,
+     "victim.bat\", w \"Winamp\", w \"calc & rem=1\", w \"Software\") i .r0 ?cu, which "
+     "holds the character '\"' that Windows forbids in names"},
+    {"InifileWithOneQuote", "[Winamp]\r\ninifile=a\"b.ini\r\n", PlayerIni,
+     "a\"b.ini, which holds the character '\"' that Windows forbids in names"},
+    {"VisDirWithOneQuote", "", "[Winamp]\r\nutf8=1\r\nVISDir=<root>\\report.doc\"\r\n",
+     "VISDir gives <root>\\report.doc\", which holds the character '\"'"},
+    {"InifileNamingADevice", "[Winamp]\r\ninifile=NUL\r\n", PlayerIni,
+     "\\NUL, where NUL is the name of a device, not of a file or folder"},
+    {"VisDirOf250Characters", "", "[Winamp]\r\nutf8=1\r\nVISDir=<vis250>\r\n",
+     "VISDir gives <vis250>, where vis_quorvantis2.dll would have a path of 270 characters, more "
+     "than the 259 Winamp can load"},
 };
 
-class RefusesUnresolved : public InstallerTest,
-                          public testing::WithParamInterface<UnresolvedCase> {};
+class RefusesUnresolved : public InstallerTest, public testing::WithParamInterface<UnresolvedCase> {
+protected:
+    std::string Filled(std::string text) {
+        fs::path vis250 = root_;
+        while (vis250.native().size() < 250) {
+            vis250 /= std::wstring(std::min<std::size_t>(100, 249 - vis250.native().size()), L'v');
+        }
+        for (const auto& [place, path] :
+             {std::pair<std::string, fs::path>{"<root>", root_}, {"<vis250>", vis250}}) {
+            for (std::size_t at; (at = text.find(place)) != std::string::npos;) {
+                text.replace(at, place.size(), Utf8(path));
+            }
+        }
+        return text;
+    }
+};
 
 TEST_P(RefusesUnresolved, SettingsAndWritesNothing) {
     const UnresolvedCase& c = GetParam();
-    const fs::path player = MakePlayer(root_ / L"Winamp", c.ini);
+    const fs::path player = MakePlayer(root_ / L"Winamp", Filled(c.ini));
     if (!c.pathsIni.empty()) {
-        WriteBytes(player / L"paths.ini", c.pathsIni);
+        WriteBytes(player / L"paths.ini", Filled(c.pathsIni));
     }
-    const Snapshot before = TakeSnapshot(player);
+    WriteBytes(root_ / L"H3" / L"victim.bat", "@echo the user's own\r\n");
+    WriteBytes(root_ / L"report.doc", "the user's report");
+    const Snapshot before = TakeSnapshot(root_);
+    const auto registry = SoftwareKeys();
 
     const RunResult run = RunCapturing(SetupLine(player));
     EXPECT_EQ(run.code, ExitSettingsNotFound) << run.output;
-    EXPECT_NE(run.output.find(c.cause), std::string::npos) << run.output;
-    EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
+    EXPECT_NE(run.output.find("Winamp's settings could not be found, so nothing was installed"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(Filled(c.cause)), std::string::npos) << run.output;
+    EXPECT_EQ(Differences(before, TakeSnapshot(root_)), "");
+    EXPECT_EQ(RegistryDifferences(registry, SoftwareKeys()), "");
     EXPECT_TRUE(Entries().empty());
 }
 
@@ -722,28 +863,181 @@ INSTANTIATE_TEST_SUITE_P(Installer, TwoPlayers, testing::ValuesIn(TwoPlayersCase
                              return std::string(info.param.name);
                          });
 
-// An install of the single-entry scheme, as it left its entry: the install into its folder
-// takes the entry over, and the uninstaller gives back what that first install found.
-TEST_F(InstallerTest, TakesOverTheEntryOfTheSingleEntryScheme) {
-    const fs::path player = MakePlayer(root_ / L"Winamp", PlayerIniChosen);
-    const fs::path plugins = player / L"Plugins";
-    const std::wstring legacy = std::wstring(UninstallRoot) + L"\\" + Product;
-    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"InstallLocation", plugins.wstring());
-    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"SettingsFile",
-                 (player / L"winamp.ini").wstring());
-    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"Previous_visplugin_name",
-                 std::wstring(L"vis_milk2.dll"));
-    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"Previous_visplugin_num", std::wstring(L"0"));
-    SetRegString(HKEY_LOCAL_MACHINE, legacy.c_str(), L"Previous_disvis", std::wstring(L"1"));
+// Two players whose winamp.ini name one vis folder: an entry each, one plug-in file. Each
+// uninstall takes back exactly its own player's settings and entry; the plug-in, bandview and
+// the uninstaller stay while the other entry uses them.
+class SharedVisFolder : public InstallerTest, public testing::WithParamInterface<TwoPlayersCase> {};
+
+TEST_P(SharedVisFolder, EachUninstallTakesBackItsOwnPlayer) {
+    const fs::path shared = root_ / L"Общие плагины";
+    WriteBytes(shared / L"vis_milk2.dll", "MZ another visualization plug-in");
+    const std::string line = "VISDir=" + Utf8(shared) + "\r\n";
+    const std::string ini = WithLine(PlayerIni, line), chosen = WithLine(PlayerIniChosen, line);
+    const fs::path first = MakePlayer(root_ / L"Winamp A", ini);
+    const fs::path second = MakePlayer(root_ / L"Winamp B", ini);
+    const Snapshot sharedBefore = TakeSnapshot(shared);
+    ASSERT_EQ(RunSetup(first), ExitDone);
+    ASSERT_EQ(RunSetup(second), ExitDone);
+    ASSERT_EQ(Entries().size(), 2u);
+    const std::wstring firstEntry = EntryOfPlayer(first), secondEntry = EntryOfPlayer(second);
+    ASSERT_NE(firstEntry, L"");
+    ASSERT_NE(secondEntry, L"");
+    for (const std::wstring& entry : {firstEntry, secondEntry}) {
+        EXPECT_EQ(
+            Utf8FromWide(
+                RegString(HKEY_LOCAL_MACHINE, entry.c_str(), L"InstallLocation").value_or(L"")),
+            Utf8(shared));
+    }
+    const fs::path firstShortcut =
+        RegString(HKEY_LOCAL_MACHINE, firstEntry.c_str(), L"Shortcut").value_or(L"");
+    const fs::path secondShortcut =
+        RegString(HKEY_LOCAL_MACHINE, secondEntry.c_str(), L"Shortcut").value_or(L"");
+    EXPECT_NE(Utf8(firstShortcut), Utf8(secondShortcut));
+
+    // The shared uninstaller started by hand, with no entry named: it cannot tell whose it is.
+    const Snapshot installed[] = {TakeSnapshot(shared), TakeSnapshot(first), TakeSnapshot(second)};
+    const RunResult unnamed = UninstallAsItsCopy(firstEntry, L" /S");
+    EXPECT_EQ(unnamed.code, Exit(ExitCode::EntryNotNamed)) << unnamed.output;
+    EXPECT_NE(unnamed.output.find("Nothing was removed: Several installs of Quorvantis_vis2 use " +
+                                  Utf8(shared)),
+              std::string::npos)
+        << unnamed.output;
+    EXPECT_EQ(Differences(installed[0], TakeSnapshot(shared)) +
+                  Differences(installed[1], TakeSnapshot(first)) +
+                  Differences(installed[2], TakeSnapshot(second)),
+              "");
+    EXPECT_EQ(Entries().size(), 2u);
+
+    const bool firstGoesFirst = GetParam().firstUninstalledFirst;
+    const fs::path gone = firstGoesFirst ? first : second, kept = firstGoesFirst ? second : first;
+    const std::wstring goneEntry = firstGoesFirst ? firstEntry : secondEntry;
+    const std::wstring keptEntry = firstGoesFirst ? secondEntry : firstEntry;
+    ASSERT_EQ(UninstallThroughEntry(goneEntry), ExitDone);
+    EXPECT_EQ(ReadBytes(gone / L"winamp.ini"), ini);
+    EXPECT_EQ(ReadBytes(kept / L"winamp.ini"), chosen);
+    EXPECT_EQ(Entries(), std::vector<std::wstring>{keptEntry});
+    EXPECT_FALSE(fs::exists(firstGoesFirst ? firstShortcut : secondShortcut));
+    ExpectInstalledIn(shared);
+
+    ASSERT_EQ(UninstallThroughEntry(keptEntry), ExitDone);
+    EXPECT_EQ(ReadBytes(kept / L"winamp.ini"), ini);
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_FALSE(fs::exists(firstShortcut));
+    EXPECT_FALSE(fs::exists(secondShortcut));
+    EXPECT_EQ(Differences(sharedBefore, TakeSnapshot(shared)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, SharedVisFolder, testing::ValuesIn(TwoPlayersCases),
+                         [](const testing::TestParamInfo<TwoPlayersCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// What a killed install left under the temporary names goes with the next run.
+TEST_F(InstallerTest, RemovesWhatAKilledInstallLeft) {
+    const fs::path player = MakePlayer(root_ / L"Winamp");
+    const fs::path leftovers[] = {
+        player / L"winamp.ini.quorvantis-0badf00d.new",
+        player / L"Plugins" / (std::wstring(PluginFile) + L".quorvantis-12345678.new"),
+    };
+    for (const fs::path& leftover : leftovers) {
+        WriteBytes(leftover, "half a file");
+    }
 
     ASSERT_EQ(RunSetup(player), ExitDone);
-    ExpectInstalledIn(plugins);
-    EXPECT_EQ(Entries().size(), 1u);
-    EXPECT_NE(TheEntry(), legacy);
-
-    ASSERT_EQ(UninstallThroughEntry(), ExitDone);
-    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
+    for (const fs::path& leftover : leftovers) {
+        EXPECT_FALSE(fs::exists(leftover)) << Utf8(leftover);
+    }
+    ExpectInstalledIn(player / L"Plugins");
+    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIniChosen);
 }
+
+// ---- a full drive at each of the installer's writes -----------------------------------------
+
+std::string EarlierPlugin(const std::string& built); // below, with the earlier installs
+
+enum class FullAt { Plugin, Uninstaller, Settings };
+
+struct FullDriveCase {
+    const char* name;
+    FullAt at;
+    int exit;
+    const char* says; // before the cause
+};
+
+const FullDriveCase FullDriveCases[] = {
+    {"AtThePlugin", FullAt::Plugin, ExitPluginNotWritten, "The plug-in could not be put into "},
+    {"AtTheUninstaller", FullAt::Uninstaller, ExitNotRegistered,
+     "The uninstaller or its entry could not be written: "},
+    {"AtTheSettings", FullAt::Settings, ExitSettingsNotWritten,
+     "Winamp's settings were not changed: "},
+};
+
+// A winamp.ini of the player's, some 300 KB of its own sections.
+std::string LargePlayerIni() {
+    std::string ini = std::string(PlayerIni) + "\r\n";
+    for (int i = 0; ini.size() < 300000; ++i) {
+        ini += "[section " + std::to_string(i) + "]\r\nkey=a value of the player's own\r\n";
+    }
+    return ini;
+}
+
+class FullDrive : public InstallerTest, public testing::WithParamInterface<FullDriveCase> {};
+
+// The file at the write's target stays whole, no temporary file is left, and the installer
+// stops with its code and says that the disk is full.
+TEST_P(FullDrive, LeavesTheTargetWhole) {
+    const FullDriveCase& c = GetParam();
+    SmallDrive drive;
+    ASSERT_FALSE(drive.folder().empty());
+    const fs::path vis = drive.folder() / L"Vis", settings = drive.folder() / L"Settings";
+    fs::path target;
+    std::string ini = PlayerIni;
+    const fs::path player = root_ / L"Winamp";
+    switch (c.at) {
+    case FullAt::Plugin:
+    case FullAt::Uninstaller:
+        ini = WithLine(ini, "VISDir=" + Utf8(vis) + "\r\n");
+        MakePlayer(player, ini);
+        target = vis / (c.at == FullAt::Plugin ? PluginFile : L"Quorvantis_vis2-uninstall.exe");
+        WriteBytes(target,
+                   c.at == FullAt::Plugin ? EarlierPlugin(plugin_) : "MZ an earlier uninstaller");
+        break;
+    case FullAt::Settings:
+        ini = LargePlayerIni();
+        MakePlayer(player, "");
+        fs::remove(player / L"winamp.ini");
+        WriteBytes(player / L"paths.ini", "[Winamp]\r\ninidir=" + Utf8(settings) + "\r\n");
+        target = settings / L"Winamp.ini"; // as the player names it
+        WriteBytes(target, ini);
+        break;
+    }
+    const std::string targetBefore = ReadBytes(target);
+    const Snapshot playerBefore = TakeSnapshot(player);
+    // Room for the plug-in (11,776 bytes) but not for the uninstaller or the settings file.
+    ASSERT_TRUE(drive.LeaveFree(c.at == FullAt::Plugin ? 8 * 1024 : 64 * 1024));
+
+    const RunResult run = RunCapturing(SetupLine(player));
+    EXPECT_EQ(run.code, c.exit) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(Utf8(target) + " could not be written whole: the disk is full"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(ReadBytes(target) == targetBefore) << Utf8(target) << " changed";
+    ExpectNoTemporaryFileIn(target.parent_path());
+    if (c.at != FullAt::Settings) {
+        EXPECT_EQ(Differences(playerBefore, TakeSnapshot(player)), "");
+        EXPECT_TRUE(Entries().empty());
+    } else {
+        ExpectInstalledIn(player / L"Plugins");
+        ASSERT_EQ(UninstallThroughEntry(), ExitDone);
+        EXPECT_TRUE(ReadBytes(target) == targetBefore) << Utf8(target) << " changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, FullDrive, testing::ValuesIn(FullDriveCases),
+                         [](const testing::TestParamInfo<FullDriveCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- over an earlier install --------------------------------------------------------------
 
@@ -815,7 +1109,10 @@ TEST_F(InstallerTest, UninstallThroughItsEntryRemovesExactlyWhatItInstalled) {
     EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
 }
 
-TEST_F(InstallerTest, UninstallKeepsASettingTheUserChangedSince) {
+// The four keys are one choice: once the user has picked another plug-in in the player, all
+// four stay as the user left them, also those the user did not touch, so that the other
+// plug-in still starts on play.
+TEST_F(InstallerTest, UninstallKeepsAChoiceTheUserMadeSince) {
     const fs::path player = MakePlayer(root_ / L"Winamp");
     ASSERT_EQ(RunSetup(player), ExitDone);
     // The user then picks another plug-in in the player, which writes its choice back.
@@ -826,10 +1123,9 @@ TEST_F(InstallerTest, UninstallKeepsASettingTheUserChangedSince) {
     WriteBytes(player / L"winamp.ini", ini);
 
     ASSERT_EQ(UninstallThroughEntry(), ExitDone);
-    std::string expected = PlayerIni;
-    const std::string before = "visplugin_name=vis_milk2.dll";
-    expected.replace(expected.find(before), before.size(), "visplugin_name=vis_avs.dll");
-    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), expected);
+    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), ini);
+    EXPECT_FALSE(fs::exists(player / L"Plugins" / PluginFile));
+    EXPECT_TRUE(Entries().empty());
 }
 
 TEST_F(InstallerTest, UninstallRemovesThePluginsFolderItMade) {
@@ -844,33 +1140,92 @@ TEST_F(InstallerTest, UninstallRemovesThePluginsFolderItMade) {
     EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
 }
 
-// A folder that was not there (a player not yet installed, a mistyped /D=): the installer makes
-// it with the plug-in and a winamp.ini holding the four values; the uninstaller takes all of it.
-TEST_F(InstallerTest, UninstallRemovesTheFolderItMade) {
-    const fs::path folder = root_ / L"New Player";
-    fs::create_directories(root_);
-    ASSERT_EQ(RunSetup(folder), ExitDone);
-    ExpectInstalledIn(folder / L"Plugins");
-    EXPECT_EQ(ReadBytes(folder / L"winamp.ini"),
-              "[Winamp]\r\nvisplugin_name=vis_quorvantis2.dll\r\nvisplugin_num=0\r\n"
-              "visplugin_autoexec=1\r\ndisvis=0\r\n");
-
-    ASSERT_EQ(UninstallThroughEntry(), ExitDone);
-    EXPECT_FALSE(fs::exists(folder));
-    EXPECT_TRUE(Entries().empty());
-}
-
-TEST_F(InstallerTest, UninstallWithThePlayerRunningRemovesThePluginAndLeavesItsSettings) {
+// An uninstall that cannot give the settings back leaves everything as it was (the plug-in, the
+// uninstaller, the entry and its record), says why and what to do, and finishes when run again.
+TEST_F(InstallerTest, UninstallWithThePlayerRunningLeavesEverythingUntilItCloses) {
     const fs::path player = MakePlayer(root_ / L"Winamp");
     ASSERT_EQ(RunSetup(player), ExitDone);
-    ChildProcess winamp(CommandLine({(player / L"Winamp.exe").wstring()}));
-    ASSERT_TRUE(winamp.started());
-
-    UninstallThroughEntry();
-    EXPECT_FALSE(fs::exists(player / L"Plugins" / PluginFile));
+    const Snapshot installed = TakeSnapshot(player);
+    const std::wstring entry = TheEntry();
+    {
+        ChildProcess winamp(CommandLine({(player / L"Winamp.exe").wstring()}));
+        ASSERT_TRUE(winamp.started());
+        const RunResult run = UninstallAsItsCopy(entry);
+        EXPECT_EQ(run.code, ExitPlayerRunning) << run.output;
+        EXPECT_NE(run.output.find("Winamp is running, so nothing was removed"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(Differences(installed, TakeSnapshot(player)), "");
+        EXPECT_EQ(Entries(), std::vector<std::wstring>{entry});
+    }
+    ASSERT_EQ(UninstallThroughEntry(entry), ExitDone);
+    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
     EXPECT_TRUE(Entries().empty());
-    EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIniChosen);
 }
+
+// winamp.ini that the uninstaller cannot write while it runs: nothing is removed; once the file
+// can be written, the uninstall gives it back byte for byte.
+enum class Blocked { Locked, ReadOnly };
+
+struct BlockedCase {
+    const char* name;
+    Blocked by;
+    int exit;
+    const char* cause;
+};
+
+const BlockedCase BlockedCases[] = {
+    {"LockedByAnotherProgram", Blocked::Locked, ExitSettingsNotWritten,
+     "is in use by another program"},
+    {"ReadOnly", Blocked::ReadOnly, ExitSettingsReadOnly, "is read-only"},
+};
+
+class UninstallBlocked : public InstallerTest, public testing::WithParamInterface<BlockedCase> {};
+
+TEST_P(UninstallBlocked, LeavesEverythingAndFinishesOnceTheSettingsCanBeWritten) {
+    const BlockedCase& c = GetParam();
+    const fs::path player = MakePlayer(root_ / L"Winamp");
+    const Snapshot before = TakeSnapshot(player);
+    ASSERT_EQ(RunSetup(player), ExitDone);
+    const Snapshot installed = TakeSnapshot(player);
+    const std::wstring entry = TheEntry();
+    const fs::path ini = player / L"winamp.ini";
+    {
+        HANDLE lock = INVALID_HANDLE_VALUE;
+        if (c.by == Blocked::Locked) {
+            lock = CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        } else {
+            ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        const RunResult run = UninstallAsItsCopy(entry);
+        if (lock != INVALID_HANDLE_VALUE) {
+            CloseHandle(lock);
+        }
+        SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(run.code, c.exit) << run.output;
+        EXPECT_NE(run.output.find("Winamp's settings could not be given back, so nothing was "
+                                  "removed: " +
+                                  Utf8(player / L"Winamp.ini") + " " + c.cause),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("Run the uninstaller again once the file can be written."),
+                  std::string::npos)
+            << run.output;
+    }
+    EXPECT_EQ(Differences(installed, TakeSnapshot(player)), "");
+    EXPECT_EQ(Entries(), std::vector<std::wstring>{entry});
+    EXPECT_TRUE(fs::exists(ShortcutOf(player / L"Plugins")));
+
+    ASSERT_EQ(UninstallThroughEntry(entry), ExitDone);
+    EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
+    EXPECT_TRUE(Entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, UninstallBlocked, testing::ValuesIn(BlockedCases),
+                         [](const testing::TestParamInfo<BlockedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- winamp.ini as users have it: its bytes, its attributes, a link ------------------------
 
@@ -1051,48 +1406,55 @@ INSTANTIATE_TEST_SUITE_P(Installer, WritesThroughNoLink, testing::ValuesIn(Plant
 
 // ---- folders only where the user or the player put them ----------------------------------
 
-enum class Given { QuotedWithSpaces, Relative, DriveRoot, StaleHkcuRecord };
-
+// A /D= as users write it, the test's own folder in place of <root>; what its line says.
 struct RefusedFolderCase {
     const char* name;
-    Given given;
+    const wchar_t* option; // after "setup.exe /S"
+    const char* says;
 };
 
 const RefusedFolderCase RefusedFolderCases[] = {
-    {"QuotedDWithSpaces", Given::QuotedWithSpaces},
-    {"RelativeD", Given::Relative},
-    {"DriveRootD", Given::DriveRoot},
-    {"StaleHkcuRecordWhenSilent", Given::StaleHkcuRecord},
+    {"QuotedWholeOption", L" \"/D=<root>\\WA2\"", "it is quoted"},
+    {"QuotedFolder", L" /D=\"<root>\\WA2\"", "it is quoted"},
+    {"Relative", L" /D=WA2", "it is not a full path"},
+    {"ForwardSlashes", L" /D=<root/>/WA2", "write the folder with backslashes: /D="},
+    {"OptionsAfterIt", L" /D=<root>\\WA2 /NCRC", "/D= must be the last option"},
+    {"DriveRoot", L" /D=C:\\", "it is a drive's root"},
+    {"Lowercase", L" /d=<root>\\WA2", "in capitals: /D="},
+    {"FolderWithoutWinampExe", L" /D=<root>\\Empty", "There is no Winamp.exe in "},
+    {"MissingFolder", L" /D=<root>\\New Player", "There is no Winamp.exe in "},
 };
 
 class RefusesTheFolder : public InstallerTest,
                          public testing::WithParamInterface<RefusedFolderCase> {};
 
-TEST_P(RefusesTheFolder, AndCreatesNothing) {
-    const fs::path missing = root_ / L"a b";
-    std::wstring line = CommandLine({SetupExe().wstring(), L"/S"});
-    switch (GetParam().given) {
-    case Given::QuotedWithSpaces:
-        line += L" " + QuoteArgument(L"/D=" + missing.wstring());
-        break;
-    case Given::Relative:
-        line += L" /D=Winamp";
-        break;
-    case Given::DriveRoot:
-        line += L" /D=" + root_.root_path().wstring();
-        break;
-    case Given::StaleHkcuRecord:
-        SetRegString(HKEY_CURRENT_USER, WinampKey, nullptr, missing.wstring());
-        break;
+// With players where the installer would go instead (the fallback, $PROGRAMFILES\Winamp, and
+// the one HKCU records) and at the folder meant: none of them changes, nothing is made.
+TEST_P(RefusesTheFolder, AndChangesNoPlayer) {
+    const RefusedFolderCase& c = GetParam();
+    MakePlayer(programFilesWinamp_);
+    const fs::path recorded = MakePlayer(root_ / L"Recorded Winamp");
+    SetRegString(HKEY_CURRENT_USER, WinampKey, nullptr, recorded.wstring());
+    MakePlayer(root_ / L"WA2");
+    fs::create_directories(root_ / L"Empty");
+    std::wstring option = c.option;
+    std::wstring slashed = root_.wstring();
+    std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
+    for (const auto& [place, path] :
+         {std::pair<std::wstring, std::wstring>{L"<root>", root_}, {L"<root/>", slashed}}) {
+        for (std::size_t at; (at = option.find(place)) != std::wstring::npos;) {
+            option.replace(at, place.size(), path);
+        }
     }
-    const Snapshot before = TakeSnapshot(root_);
+    const Snapshot before = TakeSnapshot(root_), fallback = TakeSnapshot(programFilesWinamp_);
 
-    const RunResult run = RunCapturing(line);
+    const RunResult run = RunCapturing(CommandLine({SetupExe().wstring(), L"/S"}) + option);
     EXPECT_EQ(run.code, ExitFolderNotTaken) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Nothing was installed."), std::string::npos) << run.output;
     EXPECT_EQ(Differences(before, TakeSnapshot(root_)), "");
-    EXPECT_FALSE(fs::exists(missing));
-    EXPECT_FALSE(fs::exists(programFilesWinamp_));
+    EXPECT_EQ(Differences(fallback, TakeSnapshot(programFilesWinamp_)), "");
+    EXPECT_FALSE(fs::exists(root_ / L"New Player"));
     EXPECT_TRUE(Entries().empty());
 }
 
@@ -1100,6 +1462,23 @@ INSTANTIATE_TEST_SUITE_P(Installer, RefusesTheFolder, testing::ValuesIn(RefusedF
                          [](const testing::TestParamInfo<RefusedFolderCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Silently, a recorded folder without the player is not taken either: no one is there to be
+// asked, and the fallback's player is not the one recorded.
+TEST_F(InstallerTest, RefusesAStaleRecordWhenSilent) {
+    MakePlayer(programFilesWinamp_);
+    SetRegString(HKEY_CURRENT_USER, WinampKey, nullptr, (root_ / L"Gone").wstring());
+    const Snapshot fallback = TakeSnapshot(programFilesWinamp_);
+
+    const RunResult run = RunCapturing(SetupLine());
+    EXPECT_EQ(run.code, ExitFolderNotTaken) << run.output;
+    EXPECT_NE(run.output.find("There is no Winamp.exe in " + Utf8(root_ / L"Gone")),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(Differences(fallback, TakeSnapshot(programFilesWinamp_)), "");
+    EXPECT_FALSE(fs::exists(root_ / L"Gone"));
+    EXPECT_TRUE(Entries().empty());
+}
 
 // Windows runs the program of an unquoted command line, arguments and all: the player's folder
 // is that program's, not a folder made of the arguments.
@@ -1257,6 +1636,35 @@ TEST_F(InstallerWhileVishostPlays, UninstallChangesNothing) {
     ASSERT_EQ(UninstallThroughEntry(), ExitDone);
     EXPECT_FALSE(fs::exists(player / L"Plugins" / PluginFile));
     EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
+}
+
+// ---- a system whose ANSI code page is UTF-8 -------------------------------------------------
+
+// Windows' "Beta: Use Unicode UTF-8 for worldwide language support": the ANSI code page is 65001.
+// Under Wine a locale without a code page of its own gives it (tests/windows/CMakeLists.txt runs
+// this suite under hi_IN.UTF-8). A settings file with utf8=0 is then read, and written, as UTF-8.
+using InstallerUtf8CodePage = InstallerTest;
+
+TEST_F(InstallerUtf8CodePage, InstallsAndGivesTheSettingsBackByteForByte) {
+    ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8)) << "the suite runs under hi_IN.UTF-8";
+    const fs::path vis = root_ / L"Плагины визуализации";
+    fs::create_directories(vis);
+    const std::string ini = "[Winamp]\r\nutf8=0\r\nVISDir=" + Utf8(vis) +
+                            "\r\nvisplugin_name=vis_milk2.dll\r\ndisvis=1\r\n"
+                            "title=Проигрыватель\r\n";
+    const fs::path player = MakePlayer(root_ / L"Мой Winamp", ini);
+    const Snapshot before = TakeSnapshot(root_);
+
+    ASSERT_EQ(RunSetup(player), ExitDone);
+    ExpectInstalledIn(vis);
+    EXPECT_EQ(ReadBytes(player / L"winamp.ini"),
+              "[Winamp]\r\nutf8=0\r\nVISDir=" + Utf8(vis) +
+                  "\r\nvisplugin_name=vis_quorvantis2.dll\r\ndisvis=0\r\ntitle=Проигрыватель\r\n"
+                  "visplugin_num=0\r\nvisplugin_autoexec=1\r\n");
+
+    ASSERT_EQ(UninstallThroughEntry(), ExitDone);
+    EXPECT_EQ(Differences(before, TakeSnapshot(root_)), "");
+    EXPECT_TRUE(Entries().empty());
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The player's settings found on this system by the Win32 part, in player folders laid out as
 // real ones are, whose names have Cyrillic letters and spaces: per user in the Wine user's
 // Application Data ({26}), through an environment variable, beside the player; a paths.ini
-// another program holds open; the same through ini_helper.dll's exports, loaded as NSIS loads
-// them; and the player's folder from the registry records its installer writes.
+// another program holds open; and the player's folder from the registry records its installer
+// writes. ini_helper_test calls the same through the installer's plug-in.
 #include "owned_handle.h"
 #include "program_folder.h"
 #include "registry_values.h"
@@ -32,8 +32,6 @@ const char VisUtf8[] = "\xD0\x92\xD0\xB8\xD0\xB7\xD1\x83\xD0\xB0\xD0\xBB\xD0\xB8
 const char Vis1251[] = "\xC2\xE8\xE7\xF3\xE0\xEB\xE8\xE7\xE0\xF6\xE8\xFF \xF1 \xEF\xF0\xEE\xE1\xE5"
                        "\xEB\xE0\xEC\xE8";
 const wchar_t VisName[] = L"Визуализация с пробелами";
-
-constexpr DWORD NsisStringLength = 1024; // ${NSIS_MAX_STRLEN} of Debian's NSIS
 
 void Write(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -195,108 +193,6 @@ TEST_F(PlayerFolder, Utf16PathsIni) {
     ASSERT_EQ(s.result, SettingsResult::Ok) << Message(s);
     EXPECT_EQ(Utf8(s.winampIni.path.View()), Utf8(player / L"Профиль" / L"Winamp.ini"));
     EXPECT_FALSE(s.winampIni.relative);
-}
-
-// ---- ini_helper.dll as the installer calls it ---------------------------------------------
-
-using FindPlayerSettingsFunction = DWORD(__cdecl*)(const wchar_t*, wchar_t*, wchar_t*, wchar_t*,
-                                                   DWORD);
-using FindPlayerFolderFunction = DWORD(__cdecl*)(const wchar_t*, const wchar_t*, wchar_t*, DWORD,
-                                                 DWORD*);
-using DescribeNoteFunction = DWORD(__cdecl*)(const wchar_t*, DWORD, wchar_t*, DWORD);
-
-class IniHelper : public PlayerFolder {
-protected:
-    void SetUp() override {
-        PlayerFolder::SetUp();
-        dll = LoadLibraryW((ThisProgramFolder() + L"ini_helper.dll").c_str());
-        ASSERT_NE(dll, nullptr);
-        findSettings = reinterpret_cast<FindPlayerSettingsFunction>(
-            reinterpret_cast<void*>(GetProcAddress(dll, "FindPlayerSettings")));
-        findFolder = reinterpret_cast<FindPlayerFolderFunction>(
-            reinterpret_cast<void*>(GetProcAddress(dll, "FindPlayerFolder")));
-        describeNote = reinterpret_cast<DescribeNoteFunction>(
-            reinterpret_cast<void*>(GetProcAddress(dll, "DescribePlayerSettingsNote")));
-        ASSERT_NE(findSettings, nullptr);
-        ASSERT_NE(findFolder, nullptr);
-        ASSERT_NE(describeNote, nullptr);
-    }
-    void TearDown() override {
-        if (dll != nullptr) {
-            FreeLibrary(dll);
-        }
-        PlayerFolder::TearDown();
-    }
-
-    HMODULE dll = nullptr;
-    FindPlayerSettingsFunction findSettings = nullptr;
-    FindPlayerFolderFunction findFolder = nullptr;
-    DescribeNoteFunction describeNote = nullptr;
-    wchar_t ini[NsisStringLength], vis[NsisStringLength], message[NsisStringLength];
-    wchar_t folder[NsisStringLength];
-};
-
-TEST_F(IniHelper, FindPlayerSettings) {
-    Write(player / L"paths.ini", "[Winamp]\r\ninidir={26}\\" + appDataFolder + "\\Winamp\r\n");
-    const fs::path settingsFolder = fs::path(Variable(L"APPDATA")) / appDataFolder / L"Winamp";
-    Write(settingsFolder / L"winamp.ini",
-          std::string("[Winamp]\r\nutf8=1\r\nVISDir=..\\") + VisUtf8 + "\r\n");
-    ASSERT_EQ(findSettings(player.wstring().c_str(), ini, vis, message, NsisStringLength), 0u)
-        << Utf8FromWide(message);
-    EXPECT_EQ(Utf8FromWide(ini), Utf8(settingsFolder / L"Winamp.ini"));
-    EXPECT_EQ(Utf8FromWide(vis), Utf8(root / VisName));
-    EXPECT_EQ(Utf8FromWide(message),
-              Utf8(settingsFolder / L"Winamp.ini") + ": the player's settings");
-
-    EXPECT_EQ(findSettings(L"Winamp", ini, vis, message, NsisStringLength),
-              static_cast<DWORD>(SettingsResult::BadPlayerFolder));
-    EXPECT_EQ(Utf8FromWide(ini), "");
-    EXPECT_EQ(Utf8FromWide(message),
-              "Winamp: not a full path to the player's folder (C:\\... or \\\\server\\share\\...)");
-    // Paths that do not fit what NSIS gives are not cut.
-    EXPECT_EQ(findSettings(player.wstring().c_str(), ini, vis, message, 8),
-              static_cast<DWORD>(SettingsResult::PathTooLong));
-}
-
-// A portable player's relative inidir: where the installer takes it, and the note it shows.
-TEST_F(IniHelper, DescribePlayerSettingsNote) {
-    Write(player / L"paths.ini", "[Winamp]\r\ninidir=.\\Profile\r\n");
-    ASSERT_EQ(findSettings(player.wstring().c_str(), ini, vis, message, NsisStringLength), 0u);
-    EXPECT_EQ(Utf8FromWide(ini), Utf8(player / L"Profile" / L"Winamp.ini"));
-    const std::string note =
-        Utf8(player / L"paths.ini") +
-        ": inidir gives the relative path .\\Profile, which Winamp takes from the folder it is "
-        "started in: " +
-        Utf8(player / L"Profile") +
-        " when it is started from its own folder (from a shortcut or from Explorer)";
-    EXPECT_EQ(describeNote(player.wstring().c_str(), LANG_ENGLISH, message, NsisStringLength),
-              Utf16Of(WideFromUtf8(note).c_str()).size());
-    EXPECT_EQ(Utf8FromWide(message), note);
-
-    fs::remove(player / L"paths.ini");
-    EXPECT_EQ(describeNote(player.wstring().c_str(), LANG_ENGLISH, message, NsisStringLength), 0u);
-    EXPECT_EQ(Utf8FromWide(message), "");
-}
-
-TEST_F(IniHelper, FindPlayerFolder) {
-    Write(player / L"UninstWA.exe", "MZ");
-    DWORD hasPlayer = 2;
-    const std::wstring unquoted = (player / L"UninstWA.exe").wstring() + L" /LOG=C:\\logs\\u.log";
-    EXPECT_EQ(findFolder(L"", unquoted.c_str(), folder, NsisStringLength, &hasPlayer),
-              static_cast<DWORD>(PlayerRecord::UninstallString));
-    EXPECT_EQ(Utf8FromWide(folder), Utf8(player));
-    EXPECT_EQ(hasPlayer, 1u);
-
-    const std::wstring stale = (root / L"Old Winamp").wstring();
-    EXPECT_EQ(findFolder(stale.c_str(), unquoted.c_str(), folder, NsisStringLength, &hasPlayer),
-              static_cast<DWORD>(PlayerRecord::UninstallString))
-        << "a stale key gives way to a record of a folder with the player";
-    EXPECT_EQ(findFolder(stale.c_str(), L"", folder, NsisStringLength, &hasPlayer),
-              static_cast<DWORD>(PlayerRecord::WinampKey));
-    EXPECT_EQ(Utf8FromWide(folder), Utf8(root / L"Old Winamp"));
-    EXPECT_EQ(hasPlayer, 0u);
-    EXPECT_EQ(findFolder(L"", L"", folder, NsisStringLength, &hasPlayer),
-              static_cast<DWORD>(PlayerRecord::None));
 }
 
 // ---- the registry ---------------------------------------------------------------------------
