@@ -136,6 +136,9 @@ LangString SettingsUnwritable ${LANG_ENGLISH} "$\r$\n$\r$\nWinamp's settings wer
 LangString SettingsUnwritable ${LANG_RUSSIAN} "$\r$\n$\r$\nНастройки Winamp оставлены как есть: $Cause."
 LangString SettingsByHand ${LANG_ENGLISH} " To start the plug-in whenever music plays, choose it in Winamp, tick $\"Autoexecute visualization plug-in on play$\" and untick $\"Disable builtin visualization when visualization plug-in active$\"."
 LangString SettingsByHand ${LANG_RUSSIAN} " Чтобы плагин запускался при проигрывании музыки, выберите его в Winamp, поставьте отметку $\"Autoexecute visualization plug-in on play$\" и уберите отметку $\"Disable builtin visualization when visualization plug-in active$\"."
+; NSIS's own "Требуется на диске: 629.0 Кбайт" wraps beside the components' list: shorter words.
+LangString ^SpaceRequired ${LANG_RUSSIAN} "Требуется: "
+LangString ^SpaceAvailable ${LANG_RUSSIAN} "Доступно: "
 LangString DirectoryLabel ${LANG_ENGLISH} "Winamp folder"
 LangString DirectoryLabel ${LANG_RUSSIAN} "Папка Winamp"
 LangString ComponentsText ${LANG_ENGLISH} "Quorvantis bands shows the levels the plug-in sends, in a window. The last item makes the plug-in Winamp's visualization plug-in, which starts whenever music plays; the uninstaller puts these settings back."
@@ -187,7 +190,7 @@ LangString EntryNotNamed ${LANG_RUSSIAN} "Ничего не удалено: $R9"
 LangString NothingRemoved ${LANG_ENGLISH} "Cancelled: nothing was removed."
 LangString NothingRemoved ${LANG_RUSSIAN} "Отменено: ничего не удалено."
 LangString UninstallDone ${LANG_ENGLISH} "$(^NameDA) has been uninstalled from your computer.$\r$\n$\r$\n$SettingsBack$\r$\n$\r$\nClick Finish to close the uninstaller."
-LangString UninstallDone ${LANG_RUSSIAN} "$(^NameDA) удалён с компьютера.$\r$\n$\r$\n$SettingsBack$\r$\n$\r$\nНажмите кнопку $\"Готово$\", чтобы закрыть программу удаления."
+LangString UninstallDone ${LANG_RUSSIAN} "Программа $(^NameDA) удалена с компьютера.$\r$\n$\r$\n$SettingsBack$\r$\n$\r$\nНажмите кнопку $\"Готово$\", чтобы закрыть программу удаления."
 ;--------------------------------------------------------------------------------------------
 ; Shared by the installer and the uninstaller (NSIS wants the uninstaller's functions named un.)
 

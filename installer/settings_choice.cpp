@@ -178,8 +178,8 @@ std::size_t DescribeSettingsBack(SettingsBack what, std::string_view plugin,
     case SettingsBack::BadRecord:
         line << (en ? u"Winamp's settings were left as they are: the uninstall entry's record of "
                       u"them is damaged (in "
-                    : u"Настройки Winamp оставлены как есть: их запись в программе удаления "
-                      u"повреждена (файл ")
+                    : u"Настройки Winamp оставлены как есть: сведения о них в записи программы "
+                      u"удаления повреждены (файл ")
              << settingsFile << u").";
         break;
     }
