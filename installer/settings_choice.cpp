@@ -142,8 +142,19 @@ std::size_t DescribeSettingsBack(SettingsBack what, std::string_view plugin,
                                  std::size_t capacity, Language language) {
     const bool en = language == Language::English;
     Sentence line(text, capacity);
-    switch (what) {
-    case SettingsBack::GivenBack:
+    if (what == SettingsBack::NotChanged) {
+        line << (en ? u"Setup did not change Winamp's settings, so there was nothing to put back."
+                    : u"Программа установки не меняла настройки Winamp, поэтому возвращать было "
+                      u"нечего.");
+        return line.length();
+    }
+    if (what == SettingsBack::FileGone) {
+        line << (en ? u"Winamp's settings file " : u"Файла настроек Winamp ") << settingsFile
+             << (en ? u" is no longer there, so there was nothing to put back."
+                    : u" больше нет, поэтому возвращать было нечего.");
+        return line.length();
+    }
+    if (what == SettingsBack::GivenBack) {
         line << (en ? u"Winamp's settings were put back as they were before the install: "
                     : u"Настройки Winamp возвращены к прежним: ");
         if (plugin.empty()) {
@@ -156,32 +167,16 @@ std::size_t DescribeSettingsBack(SettingsBack what, std::string_view plugin,
             line << (en ? u"the visualization plug-in chosen before is chosen again"
                         : u"снова выбран прежний плагин визуализации");
         }
-        line << (en ? u" (in " : u" (файл ") << settingsFile << u").";
-        break;
-    case SettingsBack::ChosenSince:
-        line << (en ? u"Winamp's settings were left as they are: another visualization plug-in "
-                      u"has been chosen in Winamp since the install (in "
-                    : u"Настройки Winamp оставлены как есть: после установки в Winamp выбрали "
-                      u"другой плагин визуализации (файл ")
-             << settingsFile << u").";
-        break;
-    case SettingsBack::NotChanged:
-        line << (en ? u"Setup did not change Winamp's settings, so there was nothing to put back."
-                    : u"Программа установки не меняла настройки Winamp, поэтому возвращать было "
-                      u"нечего.");
-        break;
-    case SettingsBack::FileGone:
-        line << (en ? u"Winamp's settings file " : u"Файла настроек Winamp ") << settingsFile
-             << (en ? u" is no longer there, so there was nothing to put back."
-                    : u" больше нет, поэтому возвращать было нечего.");
-        break;
-    case SettingsBack::BadRecord:
-        line << (en ? u"Winamp's settings were left as they are: the uninstall entry's record of "
-                      u"them is damaged (in "
-                    : u"Настройки Winamp оставлены как есть: сведения о них в записи программы "
-                      u"удаления повреждены (файл ")
-             << settingsFile << u").";
-        break;
+    } else {
+        line << (en ? u"Winamp's settings were left as they are: "
+                    : u"Настройки Winamp оставлены как есть: ")
+             << (what == SettingsBack::ChosenSince
+                     ? (en ? u"another visualization plug-in has been chosen in Winamp since the "
+                             u"install"
+                           : u"после установки в Winamp выбрали другой плагин визуализации")
+                     : (en ? u"the uninstall entry's record of them is damaged"
+                           : u"сведения о них в записи программы удаления повреждены"));
     }
+    line << (en ? u" (in " : u" (файл ") << settingsFile << u").";
     return line.length();
 }
