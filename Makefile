@@ -45,10 +45,11 @@ dist: mingw32
 # WAV is taken as typed: relative to where make was started (make's PWD, which -C keeps),
 # spaces and any letters included; it reaches the script through the environment, unsplit.
 # It builds what it needs itself, quietly, and no test; it installs only the packages it uses.
+# VERBOSE=1 adds vishost's whole report at the end (the render statistics).
 demo: export QUORVANTIS_CALLER_DIR := $(or $(PWD),$(CURDIR))
 demo: export QUORVANTIS_JOBS := $(JOBS)
 demo: setup-demo
-	@scripts/demo.sh "$$WAV"
+	@scripts/demo.sh $(if $(VERBOSE),--verbose) "$$WAV"
 
 # Seconds each fuzz target runs: briefly in `make test`, longer in `make fuzz`.
 FUZZ_TEST_SECONDS ?= 12

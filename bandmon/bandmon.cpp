@@ -9,6 +9,7 @@
 #include "region_state.h"
 #include "shared_region.h"
 #include "text.h"
+#include "tool_version.h"
 
 #include <windows.h>
 
@@ -27,12 +28,13 @@ constexpr int PlainLineMs = 1000; // without a terminal: one line a second, not 
 constexpr int BarWidth = 40;
 constexpr int MaxLevel = 255;
 
-const char Usage[] = "usage: bandmon [--once] [--interval MS] [--wait MS] [--ansi]\n"
+const char Usage[] = "usage: bandmon [--once] [--interval MS] [--wait MS] [--ansi] [--version]\n"
                      "  --once         print the twenty levels on one line and exit\n"
                      "  --interval MS  redraw every MS milliseconds (default 25)\n"
                      "  --wait MS      wait up to MS milliseconds for the region to appear\n"
                      "  --ansi         live view with escape sequences even when the output is\n"
-                     "                 not a console (a terminal behind a pipe, as under Wine)\n";
+                     "                 not a console (a terminal behind a pipe, as under Wine)\n"
+                     "  --version      print the version\n";
 
 volatile LONG g_stop = 0;
 
@@ -162,8 +164,11 @@ int wmain(int argc, wchar_t** argv) {
                 return UsageError(Utf8FromWide(a) + " " + Utf8FromWide(argv[i + 1]) + range);
             }
             ++i;
-        } else if (a == L"-h" || a == L"--help") {
+        } else if (a == L"-h" || a == L"--help" || a == L"/?" || a == L"-?") {
             WriteOut(Usage);
+            return 0;
+        } else if (a == L"--version") {
+            WriteOut(QUORVANTIS_TOOL_VERSION("bandmon"));
             return 0;
         } else {
             return UsageError("unknown argument " + Utf8FromWide(a));

@@ -50,30 +50,46 @@ std::string ChoiceSentence(const Findings& f, std::uint8_t reason, Language lang
 
 // ---- the checks, in their order -----------------------------------------------------------
 
+// No record names a folder with Winamp.exe in it, and no Winamp runs: a running one (a portable
+// player, which no installer records) is found by its window instead.
 bool NoPlayerFolder(const Findings& f) {
-    return f.player.has_value() && (f.player->record == PlayerRecord::None || !f.player->hasPlayer);
+    return f.player.has_value() &&
+           (f.player->record == PlayerRecord::None || !f.player->hasPlayer) &&
+           f.playerRunning != true;
 }
 
 std::string NoPlayerFolderSentence(const Findings& f, Language language) {
     const bool en = English(language);
     const std::string key = "HKCU\\" + Utf8(WinampKeyPath);
-    const std::string uninstall = Utf8(UninstallStringName) + (en ? " under " : " в ") + "HKLM\\" +
-                                  Utf8(WinampUninstallKeyPath);
-    const std::string program = Utf8(PlayerProgramName);
+    const std::string uninstallKey = "HKLM\\" + Utf8(WinampUninstallKeyPath);
+    const std::string value = Utf8(UninstallStringName);
+    const std::string portable = en ? "; or, for a portable Winamp, start it and play some music."
+                                    : ", а портативный Winamp просто запустите и включите музыку.";
     if (f.player->record == PlayerRecord::None) {
-        return en ? "No Winamp found: neither " + key + " nor " + uninstall +
-                        " names its folder; install Winamp, then the plug-in."
-                  : "Winamp не найден: ни " + key + ", ни " + uninstall +
-                        " не называют его папку; установите Winamp, затем плагин.";
+        return (en ? "Neither " + key + " nor " + value + " under " + uninstallKey +
+                         " names a Winamp folder, and no Winamp is running: install Winamp, "
+                         "then the plug-in"
+                   : "Ни в разделе " + key + ", ни в параметре " + value + " раздела " +
+                         uninstallKey +
+                         " не записана папка Winamp, и Winamp не запущен: установите Winamp, "
+                         "затем плагин") +
+               portable;
     }
-    const std::string record = f.player->record == PlayerRecord::WinampKey ? key : uninstall;
+    const bool winampKey = f.player->record == PlayerRecord::WinampKey;
     const std::string folder = Utf8(f.player->folder.View());
-    return en ? record + " names " + folder + ", but " + program +
-                    " is not there: install Winamp again (its installer records its folder "
-                    "anew), then the plug-in."
-              : record + " указывает на папку " + folder + ", но " + program +
-                    " там нет: установите Winamp заново (его установщик запишет папку заново), "
-                    "затем плагин.";
+    const std::string program = Utf8(PlayerProgramName);
+    if (en) {
+        return (winampKey ? key : value + " under " + uninstallKey) + " names the folder " +
+               folder + ", but " + program +
+               " is not there, and no Winamp is running: install Winamp again, which records "
+               "its new folder, then the plug-in" +
+               portable;
+    }
+    return (winampKey ? "В разделе " + key : "В параметре " + value + " раздела " + uninstallKey) +
+           " записана папка " + folder + ", но " + program +
+           " в ней нет, и Winamp не запущен: установите Winamp ещё раз (его установщик запишет "
+           "новую папку), затем плагин" +
+           portable;
 }
 
 bool SettingsOk(const Findings& f) {
@@ -82,6 +98,20 @@ bool SettingsOk(const Findings& f) {
 
 bool PluginFileMissing(const Findings& f) {
     return f.settings.has_value() && (!SettingsOk(f) || f.pluginFileThere == false);
+}
+
+// Where the vis folder comes from, in parentheses' words.
+std::string VisFolderSource(const PlayerSettings& s, bool en) {
+    const std::string ini = Utf8(s.winampIni.path.View());
+    if (!s.winampIniRead) {
+        return en ? ini + " is not there yet: Winamp's default"
+                  : ini + " ещё нет: это папка Winamp по умолчанию";
+    }
+    if (!s.visDir.present || s.visDir.value.length == 0) {
+        return en ? "no VISDir in " + ini + ": Winamp's default"
+                  : "в " + ini + " нет VISDir: это папка Winamp по умолчанию";
+    }
+    return (en ? "VISDir in " : "VISDir в ") + ini;
 }
 
 std::string PluginFileMissingSentence(const Findings& f, Language language) {
@@ -93,16 +123,16 @@ std::string PluginFileMissingSentence(const Findings& f, Language language) {
         const std::string problem = Utf8({text, length});
         return en ? "Winamp's settings cannot be read (" + problem +
                         "): correct that file, then run the plug-in's installer again."
-                  : "Настройки Winamp не прочитать (" + problem +
-                        "): исправьте этот файл и запустите установщик плагина снова.";
+                  : "Не удаётся прочитать настройки Winamp (" + problem +
+                        "): исправьте этот файл и снова запустите установщик плагина.";
     }
     const std::string folder = Utf8(s.visFolder.path.View());
-    const std::string ini = Utf8(s.winampIni.path.View());
+    const std::string source = VisFolderSource(s, en);
     return (en ? Plugin() + " is not in " + folder +
-                     ", where Winamp looks for visualization plug-ins (VISDir in " + ini +
+                     ", where Winamp looks for visualization plug-ins (" + source +
                      "): run the plug-in's installer, or copy the file there."
-               : Plugin() + " нет в папке " + folder +
-                     ", где Winamp ищет плагины визуализации (VISDir в " + ini +
+               : "Файла " + Plugin() + " нет в папке " + folder +
+                     ", где Winamp ищет плагины визуализации (" + source +
                      "): запустите установщик плагина или скопируйте файл туда.") +
            SettingsNote(s, language);
 }
@@ -148,7 +178,7 @@ std::string NotChosenSentence(const Findings& f, Language language) {
                      ", or, with Winamp closed, set visplugin_name=" + Plugin() +
                      " and visplugin_num=0 there."
                : ": выберите " + Plugin() + " в " + PreferencesPage() +
-                     " или, закрыв Winamp, задайте там visplugin_name=" + Plugin() +
+                     " или закройте Winamp и задайте в этом файле visplugin_name=" + Plugin() +
                      " и visplugin_num=0.") +
            SettingsNote(s, language);
 }
@@ -166,11 +196,8 @@ bool PlayerNotRunning(const Findings& f) {
 }
 
 std::string PlayerNotRunningSentence(const Findings&, Language language) {
-    const std::string cls = PlayerWindowClass;
-    return English(language) ? "Winamp is not running (no window of class \"" + cls +
-                                   "\"): start Winamp.exe and play some music."
-                             : "Winamp не запущен (нет окна класса \"" + cls +
-                                   "\"): запустите Winamp.exe и включите музыку.";
+    return English(language) ? "Winamp is not running: start it and play some music."
+                             : "Winamp не запущен: запустите его и включите музыку.";
 }
 
 bool RegionNotOpen(const Findings& f) {
@@ -178,33 +205,51 @@ bool RegionNotOpen(const Findings& f) {
 }
 
 std::string RegionSentence(const Findings& f, Language language) {
+    const bool en = English(language);
     switch (*f.region) {
     case RegionState::TooSmall:
         return RegionTooSmallSentence(language);
     case RegionState::Unusable:
         return RegionUnusableSentence(language, f.regionError);
     default: // Missing
-        return English(language)
-                   ? "Winamp is running, but the plug-in is not: press Play with "
-                     "visplugin_autoexec=1 in winamp.ini, or start the plug-in under " +
-                         PreferencesPage() + "."
-                   : "Winamp запущен, а плагин нет: нажмите Play при visplugin_autoexec=1 в "
-                     "winamp.ini или запустите плагин в " +
-                         PreferencesPage() + ".";
+        break;
     }
+    if (!SettingsOk(f)) {
+        // A player no record leads to (a portable one): what it needs, said as a list to check.
+        return en ? "Winamp is running but has not started the plug-in: make sure " + Plugin() +
+                        " is in its Plugins folder, choose it under " + PreferencesPage() +
+                        " and press Play."
+                  : "Winamp запущен, но не запустил плагин: проверьте, что " + Plugin() +
+                        " лежит в его папке Plugins, выберите плагин в " + PreferencesPage() +
+                        " и нажмите Play.";
+    }
+    // Its settings start the plug-in on play, but a running player reads them only at its start.
+    return en ? "Winamp is running but has not started the plug-in: press Play, or start it "
+                "under " +
+                    PreferencesPage() +
+                    " (a Winamp started before the plug-in was set up reads its settings only "
+                    "when it starts again)."
+              : "Winamp запущен, но не запустил плагин: нажмите Play или запустите плагин в " +
+                    PreferencesPage() +
+                    " (Winamp, запущенный до установки плагина, прочтёт свои настройки только "
+                    "после перезапуска).";
 }
 
 bool LevelsStill(const Findings& f) {
     return f.levelsChange == false;
 }
 
+// The plug-in runs, but its player sends it nothing that changes.
 std::string LevelsStillSentence(const Findings& f, Language language) {
-    const std::string held = Seconds(f.unchangedSeconds, language);
-    return English(language)
-               ? "The levels have not changed for " + held +
-                     ": Winamp is stopped, paused or playing silence; press Play in Winamp."
-               : "Уровни не менялись " + held +
-                     ": Winamp остановлен, на паузе или играет тишину; нажмите Play в Winamp.";
+    const bool en = English(language);
+    if (f.playerRunning == true) {
+        return en ? "Winamp is stopped, paused or playing silence: press Play in Winamp."
+                  : "Winamp остановлен, стоит на паузе или играет тишину: нажмите в нём Play.";
+    }
+    return en ? "The player is stopped, paused or playing silence, or it has closed: press Play "
+                "in it, or start it again."
+              : "Проигрыватель остановлен, стоит на паузе, играет тишину или закрыт: нажмите в нём "
+                "Play или запустите его снова.";
 }
 
 struct Check {
@@ -223,6 +268,21 @@ const Check Checks[] = {
     {Step::LevelsChange, LevelsStill, LevelsStillSentence},
 };
 
+// What arrives, in one sentence.
+std::string Headline(const Findings& f, Language language) {
+    const bool en = English(language);
+    if (f.region == RegionState::Open) {
+        const std::string held = Seconds(f.unchangedSeconds, language);
+        return en ? "The levels have not changed for " + held + "."
+                  : "Уровни не меняются уже " + held + ".";
+    }
+    if (f.region == RegionState::TooSmall || f.region == RegionState::Unusable) {
+        return en ? "No levels: the plug-in cannot send them."
+                  : "Уровней нет: плагин не может их передать.";
+    }
+    return en ? "No levels: the plug-in is not running." : "Уровней нет: плагин не запущен.";
+}
+
 } // namespace
 
 void AddRegionFindings(const RegionWatch& watch, double nowMs, Findings& findings) {
@@ -239,52 +299,36 @@ void AddRegionFindings(const RegionWatch& watch, double nowMs, Findings& finding
     }
 }
 
+bool NeedsSettingsFindings(const Findings& findings) {
+    return findings.region != RegionState::Open;
+}
+
 Diagnosis Diagnose(const Findings& findings, Language language) {
-    const bool pluginRuns = findings.playerRunning == true &&
-                            findings.region == RegionState::Open && findings.levelsChange == true;
+    // Levels that arrive say that the plug-in runs, in Winamp or any other host: the player's
+    // folder and settings have nothing to add (the player reads them only when it starts, and
+    // writes the plug-in's only when its Preferences close; a portable one has no records).
+    const bool arriving = findings.region == RegionState::Open;
     for (const Check& check : Checks) {
-        if (pluginRuns && check.step < Step::PlayerRunning) {
+        if (arriving && check.step < Step::LevelsChange) {
             continue;
         }
         if (check.fails(findings)) {
-            return {check.step, check.sentence(findings, language)};
+            return {check.step, Headline(findings, language), check.sentence(findings, language)};
         }
     }
-    return {std::nullopt, English(language)
-                              ? "All is well: the plug-in publishes changing levels in " +
-                                    std::string(SharedRegionName) + "."
-                              : "Всё в порядке: плагин публикует меняющиеся уровни в " +
-                                    std::string(SharedRegionName) + "."};
+    return {std::nullopt, "",
+            English(language) ? "All is well: the plug-in is sending levels."
+                              : "Всё в порядке: плагин передаёт уровни."};
 }
 
 std::string StatusLine(const RegionWatch& watch, double nowMs, const Diagnosis& diagnosis,
                        Language language) {
-    const bool en = English(language);
-    std::string line = std::string(SharedRegionName) + ": ";
-    switch (watch.state()) {
-    case RegionState::Open:
-        if (watch.Changing(nowMs)) {
-            line += en ? "open, levels changing" : "открыта, уровни меняются";
-        } else {
-            const std::string held =
-                Seconds(static_cast<int>(watch.UnchangedMs(nowMs) / 1000), language);
-            line +=
-                en ? "open, levels unchanged for " + held : "открыта, уровни не менялись " + held;
-        }
-        break;
-    case RegionState::Missing:
-        line += en ? "not there" : "нет";
-        break;
-    case RegionState::TooSmall:
-        line += en ? "smaller than " + std::to_string(SharedRegionSize) + " bytes"
-                   : "меньше " + std::to_string(SharedRegionSize) + " байт";
-        break;
-    case RegionState::Unusable:
-        line += en ? "cannot be read" : "не читается";
-        break;
-    }
     if (watch.NeedsDiagnosis(nowMs)) {
-        line += ". " + diagnosis.sentence;
+        return diagnosis.Line();
     }
-    return line;
+    const bool en = English(language);
+    if (watch.Changing(nowMs)) {
+        return en ? "The plug-in is sending levels." : "Плагин передаёт уровни.";
+    }
+    return en ? "Waiting for the levels to change." : "Ждём, когда уровни начнут меняться.";
 }

@@ -1,5 +1,6 @@
-// Why the display program shows no bars, in one sentence that says what to change: the checks
-// in their order, each deciding on what the probes found and worded in English or Russian.
+// Why the display program shows no bars, in words a user knows: what arrives (a headline for the
+// state) and, when nothing does, the one thing to change. The checks in their order, each
+// deciding on what the probes found and worded in English or Russian.
 // Portable: no platform header; the Win32 probes (probes.h) fill the findings.
 #pragma once
 
@@ -17,17 +18,20 @@
 constexpr char16_t PluginFileName[] = u"" QUORVANTIS_PLUGIN_FILE;
 
 // The checks, in the order they are made; the first that fails is the one the user is told.
+// Levels that change pass them all, whichever program runs the plug-in; levels that arrive but
+// hold still are told as such (the plug-in runs: its player has stopped). Only where nothing
+// arrives are the player's folder and settings checked.
 enum class Step {
-    PlayerFolder = 1, // a player's folder is found, as the installer finds it
+    PlayerFolder = 1, // a player's folder is found, as the installer finds it, or Winamp runs
     PluginFile,       // the plug-in's file is in that player's vis folder
     PluginChosen,     // visplugin_name and visplugin_num choose it
     Autoexec,         // visplugin_autoexec is on
-    PlayerRunning,    // the player runs: its main window is there
+    PlayerRunning,    // Winamp runs: its main window is there
     RegionExists,     // the region is there, whole
     LevelsChange,     // its levels change
 };
 
-// The class of the player's main window, which Winamp has kept since its first versions.
+// The class of Winamp's main window, which it has kept since its first versions.
 constexpr char PlayerWindowClass[] = "Winamp v1.x";
 
 // What the probes found. A finding left empty was not probed, and its check is passed over.
@@ -41,7 +45,7 @@ struct Findings {
     std::optional<bool> pluginFileThere;
     std::optional<PlayerChoice> choice;
 
-    std::optional<bool> playerRunning;
+    std::optional<bool> playerRunning; // a window of PlayerWindowClass is there
     std::optional<RegionState> region;
     std::string regionError; // when Unusable: the system's words, UTF-8
     std::optional<bool> levelsChange;
@@ -52,18 +56,25 @@ struct Findings {
 // levels change once they have had UnchangedLimitMs to do so.
 void AddRegionFindings(const RegionWatch& watch, double nowMs, Findings& findings);
 
+// Whether the findings need those of the player's folder and settings: only where no levels
+// arrive (the region is not open), since levels that arrive say that the plug-in runs.
+bool NeedsSettingsFindings(const Findings& findings);
+
 struct Diagnosis {
     std::optional<Step> failed; // empty: all is well
-    std::string sentence;       // UTF-8, one line
+    std::string headline;       // UTF-8: what arrives, "No levels: the plug-in is not running."
+    std::string sentence;       // UTF-8: what to change; where all is well, that it is
+
+    // The whole of it on one line: the headline and what to change, or that all is well.
+    std::string Line() const { return failed ? headline + " " + sentence : sentence; }
 };
 
-// The first check that the findings fail, and its sentence; or the sentence that all is well.
-// Levels that change while the player runs pass the checks of its folder and settings: the
-// plug-in runs in it, whatever its files say (the player writes the plug-in's settings only
-// when its Preferences close, and reads them only when it starts).
+// The first check that the findings fail, with the headline of what arrives and the sentence of
+// what to change; or the sentence that all is well.
 Diagnosis Diagnose(const Findings& findings, Language language);
 
-// The status line: the region's state, then the diagnosis's sentence whenever the region is
-// not open or its levels have held still for UnchangedLimitMs.
+// The window's status line: that the plug-in is sending levels, or that the levels have just
+// appeared; once the region is not open or its levels have held still for UnchangedLimitMs,
+// the diagnosis's line.
 std::string StatusLine(const RegionWatch& watch, double nowMs, const Diagnosis& diagnosis,
                        Language language);

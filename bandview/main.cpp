@@ -3,25 +3,31 @@
 // sentence instead and exits 0 when all is well, 1 otherwise.
 #include "probes.h"
 #include "text.h"
+#include "tool_version.h"
 #include "window.h"
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-const char Usage[] = "usage: bandview [--diagnose]\n"
-                     "  --diagnose  print what keeps the levels from arriving, on one line, and\n"
-                     "              exit 0 when all is well, 1 otherwise\n";
+const char Usage[] = "usage: bandview [--diagnose | --version | --help]\n"
+                     "  (no argument)  the window: the twenty levels, and what to change when\n"
+                     "                 none arrive\n"
+                     "  --diagnose     print what keeps the levels from arriving, on one line,\n"
+                     "                 and exit 0 when all is well, 1 otherwise\n"
+                     "  --version      print the version\n";
 
 // A program of the GUI subsystem gets no console: its output goes where it was redirected, or
-// else to the console of the program that started it, if there is one.
-void AttachOutput() {
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) {
-        return;
+// else to the console of the program that started it, if there is one. False where there is
+// neither (started from Explorer or a shortcut): the text then goes into a message box.
+bool AttachOutput() {
+    const auto usable = [](HANDLE h) {
+        return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+    };
+    if (usable(GetStdHandle(STD_OUTPUT_HANDLE))) {
+        return true;
     }
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
         const HANDLE console =
@@ -30,8 +36,29 @@ void AttachOutput() {
         if (console != INVALID_HANDLE_VALUE) {
             SetStdHandle(STD_OUTPUT_HANDLE, console);
             SetStdHandle(STD_ERROR_HANDLE, console);
+            return true;
         }
     }
+    return false;
+}
+
+enum class Kind { Information, Warning, Error };
+
+// `text` (UTF-8, ending in a newline) on standard output, or on standard error for an error; in
+// a message box where there is no console.
+void Tell(bool console, const std::string& text, Kind kind, Language language) {
+    if (console) {
+        if (kind == Kind::Error) {
+            WriteErr(text);
+        } else {
+            WriteOut(text);
+        }
+        return;
+    }
+    const UINT icon = kind == Kind::Error     ? MB_ICONERROR
+                      : kind == Kind::Warning ? MB_ICONWARNING
+                                              : MB_ICONINFORMATION;
+    MessageBoxW(nullptr, WideFromUtf8(text).c_str(), BandViewTitle(language), MB_OK | icon);
 }
 
 } // namespace
@@ -41,17 +68,33 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     if (__argc == 1) {
         return RunBandViewWindow(instance, show, language);
     }
-    AttachOutput();
-    const std::wstring arg = __wargv[1];
-    if (__argc == 2 && arg == L"--diagnose") {
-        const Diagnosis diagnosis = DiagnoseNow(language);
-        WriteOut(diagnosis.sentence + "\n");
-        return diagnosis.failed ? 1 : 0;
+    const bool console = AttachOutput();
+    for (int i = 1; i < __argc; ++i) {
+        const std::wstring arg = __wargv[i];
+        if (arg == L"--diagnose") {
+            continue;
+        }
+        if (arg == L"-h" || arg == L"--help" || arg == L"/?" || arg == L"-?") {
+            Tell(console, Usage, Kind::Information, language);
+            return 0;
+        } else if (arg == L"--version") {
+            Tell(console, QUORVANTIS_TOOL_VERSION("bandview"), Kind::Information, language);
+            return 0;
+        } else {
+            const std::string what = Utf8FromWide(arg);
+            // In a console one line, as the other tools give it; in a box the usage with it.
+            Tell(console,
+                 console ? "bandview: unknown argument " + what + "; see bandview --help\n"
+                         : (language == Language::Russian ? "Неизвестный аргумент: "
+                                                          : "Unknown argument: ") +
+                               what + "\n\n" + Usage,
+                 Kind::Error, language);
+            return 2;
+        }
     }
-    if (__argc == 2 && (arg == L"-h" || arg == L"--help")) {
-        WriteOut(Usage);
-        return 0;
-    }
-    PrintErr("bandview: bad argument: %s\n%s", Utf8FromWide(arg).c_str(), Usage);
-    return 2;
+    // Every argument was --diagnose.
+    const Diagnosis diagnosis = DiagnoseNow(language);
+    Tell(console, diagnosis.Line() + "\n", diagnosis.failed ? Kind::Warning : Kind::Information,
+         language);
+    return diagnosis.failed ? 1 : 0;
 }

@@ -43,14 +43,9 @@ void AddSettingsFindings(Findings& f) {
 
 Diagnosis DiagnoseNow(Language language) {
     Findings f;
-    AddSettingsFindings(f);
-    f.playerRunning = PlayerWindowFound();
-    if (!*f.playerRunning) {
-        return Diagnose(f, language);
-    }
     RegionWatch watch;
-    const double start = ClockMs();
-    for (double now = start;; now = ClockMs()) {
+    for (;;) {
+        const double now = ClockMs();
         const RegionReading r = ReadSharedRegion();
         watch.Update(r.state, r.levels, now);
         if (r.state == RegionState::Unusable) {
@@ -60,8 +55,13 @@ Diagnosis DiagnoseNow(Language language) {
         // Done once the region is not there, or its levels have changed or held still long
         // enough to say.
         if (watch.state() != RegionState::Open || f.levelsChange.has_value()) {
-            return Diagnose(f, language);
+            break;
         }
         Sleep(ReadingPeriodMs);
     }
+    f.playerRunning = PlayerWindowFound();
+    if (NeedsSettingsFindings(f)) {
+        AddSettingsFindings(f);
+    }
+    return Diagnose(f, language);
 }

@@ -16,7 +16,7 @@ bool PlayerWindowFound();
 // one before it passes.
 void AddSettingsFindings(Findings& findings);
 
-// Probes the checks in their order: the player's folder and settings and its window; then,
-// where the player runs, the region and its levels, watched for up to UnchangedLimitMs (levels
-// that change there pass the checks of the folder and settings); else it stops there.
+// Watches the region for up to UnchangedLimitMs, until it is not there or its levels have changed
+// or held still that long; then, where it is not there, probes the player's folder, settings and
+// window; and diagnoses.
 Diagnosis DiagnoseNow(Language language);

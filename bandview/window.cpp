@@ -6,6 +6,7 @@
 #include "probes.h"
 #include "shared_region.h"
 #include "text.h"
+#include "text_fit.h"
 #include "window_facts.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,12 +35,16 @@ constexpr int PeakMarkerPx = 3;
 constexpr int LabelGapPx = 3;
 constexpr int StatusPaddingPx = 4;
 constexpr int FontPoints = 9;
-constexpr int InitialWidthPx = 720; // client area
+constexpr int InitialWidthPx = 880; // client area: room for every band label side by side
 constexpr int InitialHeightPx = 420;
-constexpr int MinWidthPx = 400;
-constexpr int MinHeightPx = 240;
-
-const wchar_t Title[] = L"Quorvantis bandview";
+// Small enough for a window beside another, large enough that the bars still read as bars.
+constexpr int MinWidthPx = 200;
+constexpr int MinHeightPx = 150;
+// The status line takes at most this part of the window's height; the plot keeps the rest.
+constexpr int StatusShareDivisor = 3;
+// The steps of band labels shown where not all fit (every one, every other, ...): divisors of
+// the 20 bands, so that the labels shown are spread evenly.
+constexpr int LabelSteps[] = {1, 2, 4, 5, 10, 20};
 
 COLORREF Colour(std::uint32_t rgb) {
     return RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -135,6 +141,7 @@ private:
     void UpdateStatus(double nowMs);
     void SetFonts();
     void Layout();
+    void DrawStatus(const DRAWITEMSTRUCT& item) const;
     void Paint(HDC dc, int width, int height);
     void PaintBuffered(HDC dc);
     int Px(int at96) const { return MulDiv(at96, static_cast<int>(dpi_), BaseDpi); }
@@ -155,6 +162,8 @@ private:
     Findings settings_; // the findings of steps 1 to 4, as last probed
     double settingsProbedMs_ = -SettingsPeriodMs;
     std::wstring statusText_;
+    std::vector<std::wstring> statusLines_; // as the status control shows them
+    int lineHeight_ = 1;
     int statusHeight_ = 0;
 
     // The back buffer the view is drawn into before it goes to the screen in one copy.
@@ -233,12 +242,12 @@ LRESULT BandView::Handle(UINT message, WPARAM wp, LPARAM lp) {
         Paint(reinterpret_cast<HDC>(wp), client.right, client.bottom);
         return 0;
     }
-    case WM_CTLCOLORSTATIC: {
-        const HDC dc = reinterpret_cast<HDC>(wp);
-        SetTextColor(dc, Colour(StatusColour));
-        SetBkColor(dc, Colour(BackgroundColour));
-        return reinterpret_cast<LRESULT>(background_);
-    }
+    case WM_DRAWITEM:
+        if (wp == StatusControlId) {
+            DrawStatus(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+            return TRUE;
+        }
+        break;
     case WM_DESTROY:
         reader_.reset();
         PostQuitMessage(0);
@@ -249,8 +258,9 @@ LRESULT BandView::Handle(UINT message, WPARAM wp, LPARAM lp) {
 
 void BandView::OnCreate() {
     dpi_ = WindowDpi(window_);
-    status_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0,
-                              0, 0, 0, window_, reinterpret_cast<HMENU>(StatusControlId),
+    // Drawn by the window, as the lines Layout fits to its width; its text is the whole line.
+    status_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 0, 0,
+                              window_, reinterpret_cast<HMENU>(StatusControlId),
                               GetModuleHandleW(nullptr), nullptr);
     SetFonts();
     UpdateStatus(ClockMs());
@@ -301,14 +311,20 @@ void BandView::OnReading() {
 void BandView::UpdateStatus(double nowMs) {
     Diagnosis diagnosis;
     if (watch_.NeedsDiagnosis(nowMs)) {
-        if (nowMs - settingsProbedMs_ >= SettingsPeriodMs) {
-            AddSettingsFindings(settings_);
-            settingsProbedMs_ = nowMs;
+        Findings f;
+        AddRegionFindings(watch_, nowMs, f);
+        if (NeedsSettingsFindings(f)) {
+            if (nowMs - settingsProbedMs_ >= SettingsPeriodMs) {
+                AddSettingsFindings(settings_);
+                settingsProbedMs_ = nowMs;
+            }
+            f.player = settings_.player;
+            f.settings = settings_.settings;
+            f.pluginFileThere = settings_.pluginFileThere;
+            f.choice = settings_.choice;
         }
-        Findings f = settings_;
         f.playerRunning = PlayerWindowFound();
         f.regionError = regionError_;
-        AddRegionFindings(watch_, nowMs, f);
         diagnosis = Diagnose(f, language_);
     }
     const std::wstring text = WideFromUtf8(StatusLine(watch_, nowMs, diagnosis, language_));
@@ -319,8 +335,8 @@ void BandView::UpdateStatus(double nowMs) {
     }
 }
 
-// The status line at the bottom, as many lines high as its text needs at the window's width;
-// the bars take the rest.
+// The status line at the bottom, as many lines high as its text needs at the window's width, up
+// to a third of the window's height (cut with an ellipsis beyond); the bars take the rest.
 void BandView::Layout() {
     RECT client;
     GetClientRect(window_, &client);
@@ -329,15 +345,44 @@ void BandView::Layout() {
     const int width = std::max(1, static_cast<int>(client.right) - 2 * margin);
     const HDC dc = GetDC(status_);
     const HGDIOBJ old = SelectObject(dc, font_);
-    RECT text = {0, 0, width, 0};
-    // The flags a left-aligned static control draws its text with.
-    DrawTextW(dc, statusText_.c_str(), -1, &text,
-              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    TEXTMETRICW metrics;
+    GetTextMetricsW(dc, &metrics);
+    lineHeight_ = std::max(1, static_cast<int>(metrics.tmHeight));
+    const int room = static_cast<int>(client.bottom) / StatusShareDivisor - 2 * padding;
+    const std::size_t maxLines = static_cast<std::size_t>(std::max(1, room / lineHeight_));
+    const MeasureText measure = [dc](std::u16string_view text) {
+        SIZE size = {0, 0};
+        GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()),
+                              static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    const std::u16string text(statusText_.begin(), statusText_.end());
+    statusLines_.clear();
+    for (const std::u16string& line : FitLines(text, width, maxLines, measure)) {
+        statusLines_.emplace_back(line.begin(), line.end());
+    }
     SelectObject(dc, old);
     ReleaseDC(status_, dc);
-    statusHeight_ = static_cast<int>(text.bottom) + 2 * padding;
-    MoveWindow(status_, margin, client.bottom - statusHeight_ + padding, width, text.bottom, TRUE);
+    const int textHeight = static_cast<int>(statusLines_.size()) * lineHeight_;
+    statusHeight_ = textHeight + 2 * padding;
+    MoveWindow(status_, margin, client.bottom - statusHeight_ + padding, width, textHeight, TRUE);
+    InvalidateRect(status_, nullptr, FALSE);
     InvalidateRect(window_, nullptr, FALSE);
+}
+
+void BandView::DrawStatus(const DRAWITEMSTRUCT& item) const {
+    const RECT& box = item.rcItem;
+    Fill(item.hDC, box.left, box.top, box.right, box.bottom, BackgroundColour);
+    const HGDIOBJ old = SelectObject(item.hDC, font_);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, Colour(StatusColour));
+    int y = box.top;
+    for (const std::wstring& line : statusLines_) {
+        ExtTextOutW(item.hDC, box.left, y, ETO_CLIPPED, &box, line.c_str(),
+                    static_cast<UINT>(line.size()), nullptr);
+        y += lineHeight_;
+    }
+    SelectObject(item.hDC, old);
 }
 
 void BandView::PaintBuffered(HDC dc) {
@@ -361,7 +406,8 @@ void BandView::PaintBuffered(HDC dc) {
 
 // Each band's slot is a twentieth of the width: its track the full height of the plot, its bar
 // rising from the bottom to level / 255 of it, its peak marker's top edge at the peak level;
-// the centre frequency below, on two staggered rows where the labels would not fit side by side.
+// the centre frequency below, centred on the slot, for every band where the labels fit side by
+// side, else for every second, fourth, ... band (none where not even every twentieth fits).
 void BandView::Paint(HDC dc, int width, int height) {
     Fill(dc, 0, 0, width, height, BackgroundColour);
     const double now = ClockMs();
@@ -374,12 +420,25 @@ void BandView::Paint(HDC dc, int width, int height) {
     const int left = margin;
     const int right = std::max(left + static_cast<int>(BandCount), width - margin);
     const double slot = static_cast<double>(right - left) / BandCount;
-    SIZE widest = {0, 0};
-    const std::wstring widestLabel = std::to_wstring(BandCentreHz(BandCount - 1));
-    GetTextExtentPoint32W(dc, widestLabel.c_str(), static_cast<int>(widestLabel.size()), &widest);
-    const bool staggered = widest.cx + Px(LabelGapPx) > slot;
+    std::wstring labels[BandCount];
+    int labelWidths[BandCount];
+    int widest = 0;
+    for (std::size_t b = 0; b < BandCount; ++b) {
+        labels[b] = std::to_wstring(BandCentreHz(b));
+        SIZE size = {0, 0};
+        GetTextExtentPoint32W(dc, labels[b].c_str(), static_cast<int>(labels[b].size()), &size);
+        labelWidths[b] = size.cx;
+        widest = std::max(widest, static_cast<int>(size.cx));
+    }
+    int step = 0; // no labels
+    for (const int s : LabelSteps) {
+        if (widest + Px(LabelGapPx) <= s * slot) {
+            step = s;
+            break;
+        }
+    }
     const int labelsBottom = height - statusHeight_;
-    const int labelsTop = labelsBottom - (staggered ? 2 : 1) * lineHeight - Px(LabelGapPx);
+    const int labelsTop = labelsBottom - (step > 0 ? lineHeight : 0) - Px(LabelGapPx);
     const int top = margin;
     const int baseline = std::max(top, labelsTop - Px(LabelGapPx));
     const int plot = baseline - top;
@@ -400,17 +459,25 @@ void BandView::Paint(HDC dc, int width, int height) {
             Fill(dc, barLeft, baseline - peak, barRight,
                  baseline - peak + std::min(peak, Px(PeakMarkerPx)), PeakColour);
         }
-        const std::wstring label = std::to_wstring(BandCentreHz(b));
-        const int row = staggered && b % 2 == 1 ? 1 : 0;
-        RECT at = {x0 - static_cast<int>(slot), labelsTop + Px(LabelGapPx) + row * lineHeight,
-                   x1 + static_cast<int>(slot),
-                   labelsTop + Px(LabelGapPx) + (row + 1) * lineHeight};
-        DrawTextW(dc, label.c_str(), -1, &at, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+        if (step > 0 && b % static_cast<std::size_t>(step) == 0) {
+            // Centred on its slot, and moved in where that would leave the window.
+            const int centre = (x0 + x1) / 2;
+            const int x =
+                std::clamp(centre - labelWidths[b] / 2, 0, std::max(0, width - labelWidths[b]));
+            const RECT box = {x, labelsTop + Px(LabelGapPx), x + labelWidths[b],
+                              labelsTop + Px(LabelGapPx) + lineHeight};
+            ExtTextOutW(dc, x, box.top, ETO_CLIPPED, &box, labels[b].c_str(),
+                        static_cast<UINT>(labels[b].size()), nullptr);
+        }
     }
     SelectObject(dc, oldFont);
 }
 
 } // namespace
+
+const wchar_t* BandViewTitle(Language language) {
+    return language == Language::Russian ? L"Полосы Quorvantis" : L"Quorvantis bands";
+}
 
 int RunBandViewWindow(HINSTANCE instance, int show, Language language) {
     WNDCLASSEXW cls = {};
@@ -431,8 +498,8 @@ int RunBandViewWindow(HINSTANCE instance, int show, Language language) {
                   MulDiv(InitialHeightPx, dpi, BaseDpi)};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     const HWND window = CreateWindowExW(
-        0, BandViewClass, Title, style, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-        frame.bottom - frame.top, nullptr, nullptr, instance, &view);
+        0, BandViewClass, BandViewTitle(language), style, CW_USEDEFAULT, CW_USEDEFAULT,
+        frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, &view);
     if (window == nullptr) {
         return 1;
     }

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string> warnings;
     std::string error;
-    const std::unique_ptr<WavReader> reader =
-        WavReader::Open(std::make_unique<MemoryByteSource>(image.get(), size), warnings, error);
+    const std::unique_ptr<WavReader> reader = WavReader::Open(
+        std::make_unique<MemoryByteSource>(image.get(), size), "C:\\fuzz.wav", warnings, error);
     if (!reader) {
         if (!OneLine(error))
             Fail("refused without one line", size, error);

@@ -46,6 +46,7 @@ constexpr SoundFormat Matroska = {"a Matroska or WebM file", "mka"};
 constexpr SoundFormat Caf = {"a CAF file", "caf"};
 constexpr SoundFormat Amr = {"an AMR file", "amr"};
 constexpr SoundFormat Au = {"an AU file", "au"};
+constexpr SoundFormat Wav = {"a WAV file", "wav"};
 
 constexpr char AsfGuid[] = "\x30\x26\xB2\x75\x8E\x66\xCF\x11"; // the first half of ASF's GUID
 constexpr char MatroskaId[] = "\x1A\x45\xDF\xA3";              // EBML's header element
@@ -161,6 +162,13 @@ const SoundFormat* OtherSoundFormat(const std::uint8_t* head, std::size_t size) 
         return &Au;
     }
     return MpegFrame(head, size);
+}
+
+const SoundFormat* SoundFileFormat(const std::uint8_t* head, std::size_t size) {
+    const bool wav =
+        (Has(head, size, 0, "RIFF") || Has(head, size, 0, "RF64") || Has(head, size, 0, "BW64")) &&
+        Has(head, size, 8, "WAVE");
+    return wav ? &Wav : OtherSoundFormat(head, size);
 }
 
 namespace {

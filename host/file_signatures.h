@@ -18,6 +18,9 @@ struct SoundFormat {
 // The sound format of a file that is not WAV, from its first `size` bytes (any number, also
 // fewer than SignatureBytes); null when none is known. RIFF/WAVE itself is none of them.
 const SoundFormat* OtherSoundFormat(const std::uint8_t* head, std::size_t size);
+// The sound format of any sound file, WAV ("a WAV file": RIFF/WAVE, or RF64 and BW64, the WAVs
+// for files over 4 GB) included; null when none is known.
+const SoundFormat* SoundFileFormat(const std::uint8_t* head, std::size_t size);
 
 enum class ImageKind : std::uint8_t {
     NotAProgram,  // no "MZ" at the start: no Windows program or DLL at all

@@ -9,9 +9,9 @@ std::string RegionTooSmallSentence(Language language) {
                ? "Another program has made a region named " + name + " smaller than " + size +
                      " bytes, so the plug-in cannot use it: close that program, then start the "
                      "plug-in again."
-               : "Другая программа создала область " + name + " меньше " + size +
-                     " байт, и плагин не может ею пользоваться: закройте эту программу и "
-                     "запустите плагин снова.";
+               : "Другая программа создала область общей памяти " + name + " меньше " + size +
+                     " байт, и плагин не может ею пользоваться: закройте эту программу и снова "
+                     "запустите плагин.";
 }
 
 std::string RegionUnusableSentence(Language language, const std::string& systemWords) {
@@ -21,7 +21,9 @@ std::string RegionUnusableSentence(Language language, const std::string& systemW
                      " is held by something this program cannot read as the region (" +
                      systemWords +
                      "): close the program that holds it, then start the plug-in again."
-               : "Имя " + name + " занято тем, что эта программа не может прочитать как область (" +
+               : "Имя " + name +
+                     " занято объектом, который эта программа не может прочитать как область "
+                     "общей памяти (" +
                      systemWords +
-                     "): закройте программу, которая его держит, и запустите плагин снова.";
+                     "): закройте программу, которая его держит, и снова запустите плагин.";
 }

@@ -30,11 +30,10 @@ constexpr int MaxSampleRate = WavReader::MaxSampleRate;
 constexpr std::uint32_t UnknownSize = 0xFFFFFFFFu;
 constexpr std::uint32_t LargestPlaceholder = 0x7FFFF000u;
 
-constexpr char ConvertHint[] = "; convert it with: sox in.wav -b 16 out.wav";
-// For a file that is no WAV of any kind.
-constexpr char NotWavHint[] = "give a WAV file, or make one with: ffmpeg -i FILE out.wav";
-
-constexpr char ResampleHint[] = "; convert it with: sox in.wav -r 44100 out.wav";
+// What to do with a file whose chunks do not hold together, or that holds no sound.
+constexpr char DamagedHint[] = "; the file is damaged: make it again from its source";
+constexpr char NoAudioHint[] = "; give a WAV file with sound in it";
+constexpr char CannotReadText[] = "cannot read the file; check the drive it is on";
 
 // Names of the formats people meet in WAV files that are not played.
 struct NamedTag {
@@ -87,8 +86,48 @@ std::string TagName(std::uint16_t tag) {
     return "an unknown format";
 }
 
-std::string Unplayable(const std::string& what) {
-    return "not playable: " + what + ConvertHint;
+// ---- the commands that make a file the reader plays, for the user's own file ---------------
+
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+bool SameAscii(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `path` with its extension replaced by `suffix` and ".wav": the converted file beside it, under
+// another name than the file itself.
+std::string Beside(const std::string& path, const std::string& suffix) {
+    const std::size_t name = path.find_last_of("\\/");
+    const std::size_t dot = path.rfind('.');
+    const bool extension =
+        dot != std::string::npos && dot > (name == std::string::npos ? 0 : name + 1);
+    const std::string stem = extension ? path.substr(0, dot) : path;
+    const std::string converted = stem + suffix + ".wav";
+    return SameAscii(converted, path) ? stem + suffix + "-pcm.wav" : converted;
+}
+
+std::string Ffmpeg(const std::string& path) {
+    return "ffmpeg -i " + Quoted(path) + " " + Quoted(Beside(path, ""));
+}
+
+std::string Unplayable(const std::string& what, const std::string& path) {
+    return "not playable: " + what + "; convert it with: sox " + Quoted(path) + " -b 16 " +
+           Quoted(Beside(path, "-16bit"));
+}
+
+std::string NotWav(const std::string& path) {
+    return "give a WAV file, or make one with: " + Ffmpeg(path);
 }
 
 bool IsStreamingSize(std::uint32_t size, std::size_t blockAlign) {
@@ -137,11 +176,11 @@ bool Fail(std::string& error, std::string message) {
 }
 
 // Decodes a fmt body of `size` bytes, of which `body` holds the first min(size, 40).
-bool ParseFormat(const std::uint8_t* body, std::uint32_t size, WavFormat& format,
-                 std::vector<std::string>& warnings, std::string& error) {
+bool ParseFormat(const std::uint8_t* body, std::uint32_t size, const std::string& path,
+                 WavFormat& format, std::vector<std::string>& warnings, std::string& error) {
     if (size < PcmFormatSize) {
         return Fail(error, "fmt chunk is " + std::to_string(size) + " bytes, shorter than the " +
-                               std::to_string(PcmFormatSize) + " of PCM");
+                               std::to_string(PcmFormatSize) + " of PCM" + DamagedHint);
     }
     std::uint16_t tag = Le16(body);
     const std::uint16_t channels = Le16(body + 2);
@@ -153,11 +192,12 @@ bool ParseFormat(const std::uint8_t* body, std::uint32_t size, WavFormat& format
     if (tag == FormatExtensible) {
         if (size < ExtensibleFormatSize) {
             return Fail(error, "extensible fmt chunk is " + std::to_string(size) +
-                                   " bytes, shorter than " + std::to_string(ExtensibleFormatSize));
+                                   " bytes, shorter than " + std::to_string(ExtensibleFormatSize) +
+                                   DamagedHint);
         }
         const std::uint8_t* subFormat = body + SubFormatOffset;
         if (std::memcmp(subFormat + 2, SubFormatTail, sizeof SubFormatTail) != 0) {
-            return Fail(error, Unplayable("extensible format with an unknown sub-format"));
+            return Fail(error, Unplayable("extensible format with an unknown sub-format", path));
         }
         tag = Le16(subFormat);
         name = " (extensible, sub-format " + Hex16(tag) + ")";
@@ -167,30 +207,31 @@ bool ParseFormat(const std::uint8_t* body, std::uint32_t size, WavFormat& format
     if (tag == FormatPcm) {
         format.encoding = SampleEncoding::Pcm;
         if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-            return Fail(error, Unplayable(std::to_string(bits) + "-bit PCM"));
+            return Fail(error, Unplayable(std::to_string(bits) + "-bit PCM", path));
         }
     } else if (tag == FormatFloat) {
         format.encoding = SampleEncoding::Float;
         if (bits != 32 && bits != 64) {
-            return Fail(error, Unplayable(std::to_string(bits) + "-bit float"));
+            return Fail(error, Unplayable(std::to_string(bits) + "-bit float", path));
         }
     } else {
-        return Fail(error, Unplayable(TagName(tag) + name));
+        return Fail(error, Unplayable(TagName(tag) + name, path));
     }
     if (channels == 0) {
-        return Fail(error, "inconsistent fmt chunk: 0 channels");
+        return Fail(error, std::string("inconsistent fmt chunk: 0 channels") + DamagedHint);
     }
     if (sampleRate < static_cast<std::uint32_t>(MinSampleRate) ||
         sampleRate > static_cast<std::uint32_t>(MaxSampleRate)) {
         return Fail(error, "not playable: sample rate " + std::to_string(sampleRate) +
                                " Hz, outside " + std::to_string(MinSampleRate) + " to " +
-                               std::to_string(MaxSampleRate) + " Hz" + ResampleHint);
+                               std::to_string(MaxSampleRate) + " Hz; convert it with: sox " +
+                               Quoted(path) + " -r 44100 " + Quoted(Beside(path, "-44100Hz")));
     }
     const std::uint32_t frameBytes = channels * (bits / 8u);
     if (blockAlign != frameBytes) {
         return Fail(error, "inconsistent fmt chunk: block align " + std::to_string(blockAlign) +
                                " for " + std::to_string(channels) + " x " + std::to_string(bits) +
-                               " bits (expected " + std::to_string(frameBytes) + ")");
+                               " bits (expected " + std::to_string(frameBytes) + ")" + DamagedHint);
     }
     const std::uint64_t expectedRate = std::uint64_t{sampleRate} * frameBytes;
     if (byteRate != expectedRate) {
@@ -207,52 +248,55 @@ bool ParseFormat(const std::uint8_t* body, std::uint32_t size, WavFormat& format
 }
 
 // The 12-byte file header: "RIFF" and "WAVE", or one of the look-alikes that are not played.
-bool CheckFileHeader(const std::uint8_t* header, std::string& error) {
+bool CheckFileHeader(const std::uint8_t* header, const std::string& path, std::string& error) {
     if (IsId(header, "RF64") || IsId(header, "BW64")) {
         return Fail(error, Unplayable(std::string(reinterpret_cast<const char*>(header), 4) +
-                                      " (a WAV for files over 4 GB)"));
+                                          " (a WAV for files over 4 GB)",
+                                      path));
     }
     if (IsId(header, "RIFX")) {
-        return Fail(error, Unplayable("RIFX (a big-endian WAV)"));
+        return Fail(error, Unplayable("RIFX (a big-endian WAV)", path));
     }
     if (!IsId(header, "RIFF") || !IsId(header + 8, "WAVE")) {
-        return Fail(error, std::string("not a WAV file (no RIFF/WAVE header); ") + NotWavHint);
+        return Fail(error, "not a WAV file (no RIFF/WAVE header); " + NotWav(path));
     }
     return true;
 }
 
 // A file that is no WAV, or too short for one: what its first bytes say it is, and how to make
 // a WAV of it; empty when they say nothing.
-std::string OtherFormat(ByteSource& bytes) {
+std::string OtherFormat(ByteSource& bytes, const std::string& path) {
     std::uint8_t head[SignatureBytes];
     const std::size_t size = bytes.ReadAt(0, head, sizeof head);
     const SoundFormat* format = OtherSoundFormat(head, size);
     if (format == nullptr) {
         return {};
     }
-    return std::string(format->name) + ", not WAV; convert it with: ffmpeg -i in." +
-           format->extension + " out.wav";
+    return std::string(format->name) + ", not WAV; convert it with: " + Ffmpeg(path);
 }
 
 } // namespace
 
 std::unique_ptr<WavReader> WavReader::Open(std::unique_ptr<ByteSource> bytes,
+                                           const std::string& path,
                                            std::vector<std::string>& warnings, std::string& error) {
     std::vector<std::string> found; // handed out only with a reader
     const std::uint64_t size = bytes->Size();
     std::uint8_t header[RiffHeaderSize];
     if (size >= RiffHeaderSize && bytes->ReadAt(0, header, sizeof header) != sizeof header) {
-        error = "cannot read the file";
+        error = CannotReadText;
         return nullptr;
     }
-    if (size < RiffHeaderSize || !CheckFileHeader(header, error)) {
+    if (size < RiffHeaderSize || !CheckFileHeader(header, path, error)) {
         // Only a file that is no WAV is read further, for what else it is.
-        const std::string other = OtherFormat(*bytes);
+        const std::string other = OtherFormat(*bytes, path);
         if (!other.empty()) {
             error = other;
+        } else if (size == 0) {
+            error = std::string("an empty file (0 bytes)") + NoAudioHint;
         } else if (size < RiffHeaderSize) {
             error =
-                "too short for a RIFF header (" + std::to_string(size) + " bytes); " + NotWavHint;
+                "too short for a RIFF header (" + std::to_string(size) + " bytes); " + NotWav(path);
         }
         return nullptr;
     }
@@ -267,11 +311,11 @@ std::unique_ptr<WavReader> WavReader::Open(std::unique_ptr<ByteSource> bytes,
     while (pos < size) {
         std::uint8_t chunk[ChunkHeaderSize];
         if (size - pos < ChunkHeaderSize) {
-            error = "truncated chunk header at byte " + std::to_string(pos);
+            error = "truncated chunk header at byte " + std::to_string(pos) + DamagedHint;
             return nullptr;
         }
         if (bytes->ReadAt(pos, chunk, sizeof chunk) != sizeof chunk) {
-            error = "cannot read the file";
+            error = CannotReadText;
             return nullptr;
         }
         const std::uint32_t chunkSize = Le32(chunk + 4);
@@ -279,7 +323,7 @@ std::unique_ptr<WavReader> WavReader::Open(std::unique_ptr<ByteSource> bytes,
         const std::uint64_t remaining = size - body;
         if (IsId(chunk, "data")) {
             if (!haveFormat) {
-                error = "inconsistent: data chunk before the fmt chunk";
+                error = std::string("inconsistent: data chunk before the fmt chunk") + DamagedHint;
                 return nullptr;
             }
             const bool streaming = IsStreamingSize(chunkSize, format.blockAlign);
@@ -296,9 +340,12 @@ std::unique_ptr<WavReader> WavReader::Open(std::unique_ptr<ByteSource> bytes,
             }
             const std::uint64_t frames = (end - body) / format.blockAlign;
             if (frames == 0) {
-                error = cut           ? "no audio: the file is cut off before its first whole frame"
-                        : end == body ? "no audio: the data chunk is empty"
-                                      : "no audio: the data chunk holds less than one frame";
+                error = std::string(cut ? "no audio: the file is cut off before its first "
+                                          "whole frame"
+                                    : end == body ? "no audio: the data chunk is empty"
+                                                  : "no audio: the data chunk holds less than one "
+                                                    "frame") +
+                        NoAudioHint;
                 return nullptr;
             }
             if (cut) {
@@ -312,21 +359,22 @@ std::unique_ptr<WavReader> WavReader::Open(std::unique_ptr<ByteSource> bytes,
         }
         if (chunkSize > remaining) {
             error = "truncated: chunk " + ChunkName(chunk) + " announces " +
-                    std::to_string(chunkSize) + " bytes, " + std::to_string(remaining) + " remain";
+                    std::to_string(chunkSize) + " bytes, " + std::to_string(remaining) + " remain" +
+                    DamagedHint;
             return nullptr;
         }
         if (IsId(chunk, "fmt ")) {
             if (haveFormat) {
-                error = "inconsistent: a second fmt chunk";
+                error = std::string("inconsistent: a second fmt chunk") + DamagedHint;
                 return nullptr;
             }
             std::uint8_t fmt[ExtensibleFormatSize] = {};
             const std::size_t want = chunkSize < sizeof fmt ? chunkSize : sizeof fmt;
             if (bytes->ReadAt(body, fmt, want) != want) {
-                error = "cannot read the file";
+                error = CannotReadText;
                 return nullptr;
             }
-            if (!ParseFormat(fmt, chunkSize, format, found, error)) {
+            if (!ParseFormat(fmt, chunkSize, path, format, found, error)) {
                 return nullptr;
             }
             haveFormat = true;
@@ -334,7 +382,7 @@ std::unique_ptr<WavReader> WavReader::Open(std::unique_ptr<ByteSource> bytes,
         // Odd-sized bodies carry one pad byte.
         pos = body + chunkSize + (chunkSize & 1u);
     }
-    error = haveFormat ? "no data chunk" : "no fmt chunk";
+    error = std::string(haveFormat ? "no data chunk" : "no fmt chunk") + DamagedHint;
     return nullptr;
 }
 

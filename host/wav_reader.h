@@ -8,7 +8,7 @@
 // WAVE_FORMAT_EXTENSIBLE fmt chunk (PCM or float sub-format); any number of channels (all of
 // them through Read16; channels 0 and 1, front left and right, through ReadStereo16, where mono
 // gives both); 8000 to 192000 Hz. Everything else is refused with a line that names it and how to
-// convert it.
+// convert it: the sox or ffmpeg command for the user's own file.
 //
 // What the player gets is 16-bit, converted thus:
 //   - 8-bit PCM is unsigned around 128: (byte - 128) * 256, so 0 -> -32768, 255 -> 32512,
@@ -61,9 +61,12 @@ public:
 
     // Reads the file's header from `bytes`, which the reader keeps. On success returns the
     // reader and appends to `warnings` one line for each thing it plays past (a file cut off,
-    // a wrong byte rate). On failure returns null and sets `error` to one line saying why
-    // (without the file name). Lines end without a newline.
+    // a wrong byte rate). On failure returns null and sets `error` to one line saying why and
+    // what to do (without the file's name at its start; `path`, UTF-8 as the user gave it, is
+    // the file in the commands that convert it: ffmpeg -i "C:\x\song.mp3" "C:\x\song.wav",
+    // sox "C:\x\a.wav" -b 16 "C:\x\a-16bit.wav"). Lines end without a newline.
     static std::unique_ptr<WavReader> Open(std::unique_ptr<ByteSource> bytes,
+                                           const std::string& path,
                                            std::vector<std::string>& warnings, std::string& error);
 
     int SampleRate() const override { return format_.sampleRate; }

@@ -37,6 +37,8 @@ AllowSkipFiles off
 !insertmacro Require INI_HELPER_DIR ; the folder of ini_helper.dll, the plug-in of this script
 !insertmacro Require EXIT_CODES     ; the exit codes' defines, made from exit_codes.txt
 !insertmacro Require ICON           ; the plug-in's icon
+!insertmacro Require LICENCE        ; LICENSE, with CRLF line ends
+!insertmacro Require COPYRIGHT      ; its copyright line
 !insertmacro Require OUTFILE
 
 !include "${EXIT_CODES}"
@@ -44,6 +46,7 @@ AllowSkipFiles off
 
 !include MUI2.nsh
 !include LogicLib.nsh
+!include Sections.nsh
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -58,6 +61,8 @@ Var MadePluginFolder ; the highest level of the vis folder this install made, or
 Var Registered       ; 1 once the uninstaller and its entry are written
 Var Shortcut         ; the Start menu's shortcut to bandview of this install
 Var Cause            ; what went wrong with a file, in the user's words (ini_helper's)
+Var BandviewPlaced   ; 1 once this install put bandview in place
+Var SettingsBack     ; the uninstaller's line on what became of the player's settings
 
 ;--------------------------------------------------------------------------------------------
 ; Pages
@@ -69,6 +74,7 @@ Var Cause            ; what went wrong with a file, in the user's words (ini_hel
 
 !define MUI_WELCOMEPAGE_TEXT "$(WelcomeText)"
 !insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${LICENCE}"
 !define MUI_PAGE_HEADER_TEXT "$(DirectoryHeader)"
 !define MUI_PAGE_HEADER_SUBTEXT "$(DirectorySubheader)"
 !define MUI_DIRECTORYPAGE_TEXT_TOP "$(DirectoryText)"
@@ -86,6 +92,8 @@ Var Cause            ; what went wrong with a file, in the user's words (ini_hel
 
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "$(UninstallDone)"
+!insertmacro MUI_UNPAGE_FINISH
 
 ; The first is the one for systems in neither language.
 !insertmacro MUI_LANGUAGE "English"
@@ -97,7 +105,7 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${PRODUCT} ${VERSION} Setup"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" ""
+VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "${COPYRIGHT}; MIT License"
 
 ;--------------------------------------------------------------------------------------------
 ; Texts
@@ -117,23 +125,28 @@ LangString OpenBandview ${LANG_RUSSIAN} "Показать уровни в окн
 LangString ShortcutName ${LANG_ENGLISH} "Quorvantis bands"
 LangString ShortcutName ${LANG_RUSSIAN} "Полосы Quorvantis"
 LangString SettingsChanged ${LANG_ENGLISH} "$\r$\n$\r$\nIt is Winamp's visualization plug-in now and starts whenever music plays: Setup set that in Winamp's settings file$\r$\n$IniPath"
-LangString SettingsChanged ${LANG_RUSSIAN} "$\r$\n$\r$\nТеперь это плагин визуализации Winamp, и он запускается при проигрывании музыки: так указано в файле настроек Winamp$\r$\n$IniPath"
+LangString SettingsChanged ${LANG_RUSSIAN} "$\r$\n$\r$\nТеперь Winamp использует его для визуализации и запускает при проигрывании музыки: программа установки изменила файл настроек Winamp$\r$\n$IniPath"
 LangString SettingsUnticked ${LANG_ENGLISH} "$\r$\n$\r$\nWinamp's settings were left as they are, as you chose."
 LangString SettingsUnticked ${LANG_RUSSIAN} "$\r$\n$\r$\nНастройки Winamp оставлены как есть, как вы выбрали."
-LangString SettingsLeftAlone ${LANG_ENGLISH} "Winamp is running: its settings were left as they are."
-LangString SettingsLeftAlone ${LANG_RUSSIAN} "Winamp запущен: его настройки оставлены как есть."
+LangString SettingsLeftAlone ${LANG_ENGLISH} "Winamp is running, so its settings were left as they are: to have the plug-in start whenever music plays, close Winamp and run Setup again."
+LangString SettingsLeftAlone ${LANG_RUSSIAN} "Winamp запущен, поэтому его настройки оставлены как есть: чтобы плагин запускался при проигрывании музыки, закройте Winamp и запустите установку снова."
 LangString SettingsRunning ${LANG_ENGLISH} "$\r$\n$\r$\nWinamp was running, so its settings were left as they are."
 LangString SettingsRunning ${LANG_RUSSIAN} "$\r$\n$\r$\nWinamp был запущен, поэтому его настройки оставлены как есть."
 LangString SettingsUnwritable ${LANG_ENGLISH} "$\r$\n$\r$\nWinamp's settings were left as they are: $Cause."
 LangString SettingsUnwritable ${LANG_RUSSIAN} "$\r$\n$\r$\nНастройки Winamp оставлены как есть: $Cause."
 LangString SettingsByHand ${LANG_ENGLISH} " To start the plug-in whenever music plays, choose it in Winamp, tick $\"Autoexecute visualization plug-in on play$\" and untick $\"Disable builtin visualization when visualization plug-in active$\"."
 LangString SettingsByHand ${LANG_RUSSIAN} " Чтобы плагин запускался при проигрывании музыки, выберите его в Winamp, поставьте отметку $\"Autoexecute visualization plug-in on play$\" и уберите отметку $\"Disable builtin visualization when visualization plug-in active$\"."
+; NSIS's own "Требуется на диске: 629.0 Кбайт" wraps beside the components' list: shorter words.
+LangString ^SpaceRequired ${LANG_RUSSIAN} "Требуется: "
+LangString ^SpaceAvailable ${LANG_RUSSIAN} "Доступно: "
 LangString DirectoryLabel ${LANG_ENGLISH} "Winamp folder"
 LangString DirectoryLabel ${LANG_RUSSIAN} "Папка Winamp"
-LangString ComponentsText ${LANG_ENGLISH} "The second item makes the plug-in Winamp's visualization plug-in and starts it whenever music plays. The uninstaller puts these settings back."
-LangString ComponentsText ${LANG_RUSSIAN} "Второй пункт выбирает плагин в настройках Winamp и запускает его при проигрывании музыки. Программа удаления вернёт эти настройки."
+LangString ComponentsText ${LANG_ENGLISH} "Quorvantis bands shows the levels the plug-in sends, in a window. The last item makes the plug-in Winamp's visualization plug-in, which starts whenever music plays; the uninstaller puts these settings back."
+LangString ComponentsText ${LANG_RUSSIAN} "Окно $\"Полосы Quorvantis$\" показывает уровни, которые передаёт плагин. Последний пункт делает плагин плагином визуализации Winamp, который запускается при проигрывании музыки; программа удаления вернёт эти настройки."
 LangString SecPlugin ${LANG_ENGLISH} "Quorvantis plug-in (${PLUGIN_FILE})"
 LangString SecPlugin ${LANG_RUSSIAN} "Плагин Quorvantis (${PLUGIN_FILE})"
+LangString SecBandview ${LANG_ENGLISH} "Quorvantis bands (${BANDVIEW_FILE}) and its shortcut"
+LangString SecBandview ${LANG_RUSSIAN} "Окно $\"Полосы Quorvantis$\" (${BANDVIEW_FILE}) и ярлык"
 LangString SecSettings ${LANG_ENGLISH} "Choose it in Winamp's settings"
 LangString SecSettings ${LANG_RUSSIAN} "Выбрать его в настройках Winamp"
 LangString NoPlayerThere ${LANG_ENGLISH} "There is no Winamp.exe in$\r$\n$INSTDIR$\r$\nso it may not be the player's folder. Install the plug-in there anyway?"
@@ -176,6 +189,8 @@ LangString EntryNotNamed ${LANG_ENGLISH} "Nothing was removed: $R9"
 LangString EntryNotNamed ${LANG_RUSSIAN} "Ничего не удалено: $R9"
 LangString NothingRemoved ${LANG_ENGLISH} "Cancelled: nothing was removed."
 LangString NothingRemoved ${LANG_RUSSIAN} "Отменено: ничего не удалено."
+LangString UninstallDone ${LANG_ENGLISH} "$(^NameDA) has been uninstalled from your computer.$\r$\n$\r$\n$SettingsBack$\r$\n$\r$\nClick Finish to close the uninstaller."
+LangString UninstallDone ${LANG_RUSSIAN} "Программа $(^NameDA) удалена с компьютера.$\r$\n$\r$\n$SettingsBack$\r$\n$\r$\nНажмите кнопку $\"Готово$\", чтобы закрыть программу удаления."
 ;--------------------------------------------------------------------------------------------
 ; Shared by the installer and the uninstaller (NSIS wants the uninstaller's functions named un.)
 
@@ -217,8 +232,13 @@ Section "$(SecPlugin)" SecPlugin
     File "/oname=$PLUGINSDIR\${PLUGIN_FILE}" "${PLUGIN_DLL}"
     Call ReplacePluginFile
     Call RegisterUninstaller
+    StrCpy $FinishNote "$(SettingsUnticked)$(SettingsByHand)" ; unless the settings' section runs
+SectionEnd
+
+; On by default, and in a silent install unless /NOBANDVIEW is given (before /D=).
+Section "$(SecBandview)" SecBandview
+    File "/oname=$PLUGINSDIR\${BANDVIEW_FILE}" "${BANDVIEW}"
     Call InstallBandview
-    StrCpy $FinishNote "$(SettingsUnticked)$(SettingsByHand)" ; unless the next section runs
 SectionEnd
 
 Section "$(SecSettings)" SecSettings
@@ -229,7 +249,8 @@ Section "$(SecSettings)" SecSettings
     ${EndIf}
     Call WaitForPlayerToClose
     ${If} $0 == 0
-        DetailPrint "$(SettingsLeftAlone)"
+        StrCpy $R9 "$(SettingsLeftAlone)"
+        Call Tell
         StrCpy $FinishNote "$(SettingsRunning)$(SettingsByHand)"
         SetErrorLevel ${EXIT_PLAYER_RUNNING}
         Return
@@ -250,6 +271,13 @@ Section "$(SecSettings)" SecSettings
     DetailPrint $IniPath
 SectionEnd
 
+; The size Programs shows: the bytes of the files this install's uninstaller removes.
+Section "-RecordSize"
+    ${If} $Registered == 1
+        ini_helper::RecordSize $EntryKey $PluginDir
+    ${EndIf}
+SectionEnd
+
 ; The folder: /D= when given, else where Winamp's installer recorded it, else the usual
 ; default. A /D= that NSIS did not take stops the installer (NSIS would go on elsewhere), and so
 ; does, silently, a folder without the player: no one is there to be asked.
@@ -266,9 +294,41 @@ Function .onInit
         Abort
     ${EndIf}
     StrCpy $INSTDIR $1
+    ini_helper::HasOption /NOBANDVIEW
+    Pop $0
+    ${If} $0 == 1
+        !insertmacro UnselectSection ${SecBandview}
+    ${EndIf}
+    Call CountTheUninstaller
 FunctionEnd
 
+; The space the directory page asks for is the sections' sizes, which NSIS takes from the files
+; each extracts: the uninstaller, written at install time, is added to the plug-in's, measured
+; as written here.
+Function CountTheUninstaller
+    InitPluginsDir
+    ClearErrors
+    WriteUninstaller "$PLUGINSDIR\${UNINSTALLER}"
+    FileOpen $0 "$PLUGINSDIR\${UNINSTALLER}" r
+    ${If} ${Errors}
+        Return
+    ${EndIf}
+    FileSeek $0 0 END $1
+    FileClose $0
+    Delete "$PLUGINSDIR\${UNINSTALLER}"
+    IntOp $1 $1 + 1023
+    IntOp $1 $1 / 1024
+    SectionGetSize ${SecPlugin} $2
+    IntOp $2 $2 + $1
+    SectionSetSize ${SecPlugin} $2
+FunctionEnd
+
+; Without bandview, nothing to open.
 Function FinishShow
+    ${If} $BandviewPlaced != 1
+        SendMessage $mui.FinishPage.Run ${BM_SETCHECK} ${BST_UNCHECKED} 0
+        ShowWindow $mui.FinishPage.Run ${SW_HIDE}
+    ${EndIf}
     ini_helper::LayOutFinishPage $mui.FinishPage $mui.FinishPage.Text $mui.FinishPage.Run
 FunctionEnd
 
@@ -380,8 +440,7 @@ Function RegisterUninstaller
         Pop $Cause
     ${EndIf}
     ${If} $0 == 1
-        SectionGetSize ${SecPlugin} $2
-        ini_helper::Register $EntryKey $INSTDIR $PluginDir $MadePluginFolder $2
+        ini_helper::Register $EntryKey $INSTDIR $PluginDir $MadePluginFolder
         Pop $1
         Pop $Cause
     ${EndIf}
@@ -403,7 +462,6 @@ Function InstallBandview
     ${If} $Registered != 1
         Return
     ${EndIf}
-    File "/oname=$PLUGINSDIR\${BANDVIEW_FILE}" "${BANDVIEW}"
     retry:
     ini_helper::PlaceFile bandview "$PLUGINSDIR\${BANDVIEW_FILE}" "$PluginDir\${BANDVIEW_FILE}"
     Pop $0
@@ -411,11 +469,14 @@ Function InstallBandview
     Pop $Cause
     ${If} $0 <> 1
         MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(BandviewInUse)" /SD IDCANCEL IDRETRY retry
-        DetailPrint "$(BandviewInUse)"
+        StrCpy $R9 "$(BandviewInUse)"
+        Call Tell
     ${EndIf}
     ${IfNot} ${FileExists} "$PluginDir\${BANDVIEW_FILE}"
         Return
     ${EndIf}
+    StrCpy $BandviewPlaced 1
+    WriteRegDWORD HKLM $EntryKey "Bandview" 1
     SetShellVarContext all
     ini_helper::ShortcutPath $EntryKey $INSTDIR $SMPROGRAMS "$(ShortcutName)"
     Pop $Shortcut
@@ -465,6 +526,7 @@ Section "Uninstall"
     Pop $0
     Pop $1 ; 1: a file in use or read-only, worth a Retry
     Pop $Cause
+    Pop $SettingsBack
     ${If} $0 <> ${EXIT_DONE}
         ${If} $0 == ${EXIT_PLUGIN_IN_USE}
             StrCpy $R9 "$(PluginRemoveInUse)"
@@ -483,4 +545,6 @@ Section "Uninstall"
         Abort "$(NothingRemoved)"
     ${EndIf}
     ini_helper::RemoveInstall $EntryKey $INSTDIR
+    StrCpy $R9 $SettingsBack
+    Call un.Tell
 SectionEnd

@@ -21,6 +21,7 @@ constexpr wchar_t InstallLocation[] = L"InstallLocation"; // the vis folder the 
 constexpr wchar_t PlayerFolder[] = L"PlayerFolder";
 constexpr wchar_t MadePluginFolder[] = L"MadePluginFolder"; // the highest level the install made
 constexpr wchar_t Shortcut[] = L"Shortcut";                 // this install's Start menu shortcut
+constexpr wchar_t Bandview[] = L"Bandview";                 // 1: an install put bandview.exe there
 constexpr wchar_t SettingsFile[] = L"SettingsFile";         // the winamp.ini the choice was made in
 constexpr wchar_t CreatedSettingsFile[] = L"CreatedSettingsFile"; // 1: the install made it
 constexpr wchar_t MadeSettingsFolder[] = L"MadeSettingsFolder";   // and that folder's levels

@@ -177,6 +177,14 @@ bool FileIn(HeapBuffer& out, std::u16string_view folder, std::u16string_view nam
     return Join(out, {folder, u"\\", name});
 }
 
+// Whether an install put bandview.exe beside the plug-in: the entry says so, or, from an
+// install before it did, has the shortcut that was made only with bandview.
+bool HasBandview(const Entry& entry) {
+    DWORD placed = 0;
+    return (entry.ReadNumber(EntryValue::Bandview, placed) && placed == 1) ||
+           entry.Has(EntryValue::Shortcut);
+}
+
 // ---- the uninstall ----
 
 struct TakenBack {
@@ -186,9 +194,10 @@ struct TakenBack {
 
 // The settings the entry recorded given back, and the plug-in removed with them: the plug-in is
 // marked to go first and goes only once the settings are back; if they cannot be given back,
-// the plug-in stays and nothing else has changed.
+// the plug-in stays and nothing else has changed. `line` says why it failed; `words`, once it
+// is done, what became of the settings.
 TakenBack TakeBackInstall(std::u16string_view key, std::u16string_view folder, Language language,
-                          Line& line) {
+                          Line& line, Line& words) {
     Entry entry;
     RecordedChoice recorded;
     const bool hasEntry = !key.empty() && entry.Open(key, KEY_QUERY_VALUE) == ERROR_SUCCESS;
@@ -205,11 +214,15 @@ TakenBack TakeBackInstall(std::u16string_view key, std::u16string_view folder, L
                                             : TakenBack{ExitCode::PluginNotWritten, false};
         }
     }
+    SettingsBack back = SettingsBack::NotChanged;
+    std::u16string_view iniPath;
+    std::string_view chosen;
+    SettingsFile file;
+    Output out;
     if (hasRecord) {
-        const std::u16string_view iniPath = ViewOf(recorded.settingsFile);
-        SettingsFile file;
+        iniPath = ViewOf(recorded.settingsFile);
         DWORD error = ReadSettingsFile(iniPath, file);
-        Output out;
+        back = SettingsBack::FileGone;
         if (error == ERROR_SUCCESS && file.exists) {
             if (!out.Prepare(GivenBackSizeBound(file.bytes.view(), recorded.record))) {
                 error = ERROR_NOT_ENOUGH_MEMORY;
@@ -220,12 +233,17 @@ TakenBack TakeBackInstall(std::u16string_view key, std::u16string_view folder, L
                                                       recorded.record.sectionAdded));
                     error = out.failed ? ERROR_NOT_ENOUGH_MEMORY
                                        : WriteSettingsFile(file, out.bytes.view());
+                    back = SettingsBack::GivenBack;
+                    ChosenPlugin(out.bytes.view(), chosen);
                     break;
                 case GiveBack::Utf16:
                     error = ERROR_UNSUPPORTED_TYPE;
                     break;
                 case GiveBack::ChosenAgain: // the user's own choice since: all four stay
-                case GiveBack::BadRecord:   // no line the file could hold: nothing to give back
+                    back = SettingsBack::ChosenSince;
+                    break;
+                case GiveBack::BadRecord: // no line the file could hold: nothing to give back
+                    back = SettingsBack::BadRecord;
                     break;
                 }
             }
@@ -240,6 +258,8 @@ TakenBack TakeBackInstall(std::u16string_view key, std::u16string_view folder, L
         DescribeError(error, ViewOf(pluginPath), language, line);
         return {ExitCode::PluginNotWritten, false};
     }
+    words.Set(
+        DescribeSettingsBack(back, chosen, iniPath, words.text(), words.capacity(), language));
     return {ExitCode::Done, false};
 }
 
@@ -314,6 +334,14 @@ NSIS_FUNCTION(ChooseFolder) {
     const bool refused = line.View().size() > 0;
     call.Return({Code(refused ? ExitCode::FolderNotTaken : ExitCode::Done).View(),
                  refused ? u"" : option.folder.View(), line.View()});
+}
+
+// Whether the installer's own command line holds the option (install_folder.h, HasOption), such
+// as /NOBANDVIEW. Argument: the option. Result: 1 or 0.
+NSIS_FUNCTION(HasOption) {
+    HeapBuffer option;
+    call.Pop(option);
+    call.Return({HasOption(Utf16Of(GetCommandLineW()), ViewOf(option)) ? u"1" : u"0"});
 }
 
 // Where the player in the folder keeps its settings and lists its vis plug-ins, as it finds
@@ -438,15 +466,13 @@ NSIS_FUNCTION(PlaceFile) {
 // and what the uninstaller removes besides its files. An install into a folder that has an
 // entry keeps what that recorded.
 // Arguments: the entry's key under HKLM; the player's folder; the vis folder; the highest level
-// of it the install made (""); the size in KiB. Results: exit code (0, or NOT_REGISTERED); the
-// cause.
+// of it the install made (""). Results: exit code (0, or NOT_REGISTERED); the cause.
 NSIS_FUNCTION(Register) {
     HeapBuffer key, player, folder, made;
     call.Pop(key);
     call.Pop(player);
     call.Pop(folder);
     call.Pop(made);
-    const DWORD kib = static_cast<DWORD>(call.PopNumber());
     Entry entry;
     HeapBuffer displayName, icon, uninstaller, quiet, registryPath;
     DWORD error = entry.Open(ViewOf(key), KEY_QUERY_VALUE | KEY_SET_VALUE, true);
@@ -479,7 +505,7 @@ NSIS_FUNCTION(Register) {
     const struct {
         const wchar_t* name;
         DWORD number;
-    } numbers[] = {{L"NoModify", 1}, {L"NoRepair", 1}, {L"EstimatedSize", kib}};
+    } numbers[] = {{L"NoModify", 1}, {L"NoRepair", 1}};
     for (const auto& value : numbers) {
         if (error == ERROR_SUCCESS) {
             error = entry.WriteNumber(value.name, value.number);
@@ -496,6 +522,30 @@ NSIS_FUNCTION(Register) {
         return;
     }
     call.Return({Code(ExitCode::Done).View(), u""});
+}
+
+// The size Programs shows for the install: the bytes of the files its uninstaller removes (the
+// plug-in, the uninstaller, and bandview where an install put it there), in KiB rounded up, as
+// Windows reads EstimatedSize.
+// Arguments: the entry's key; the vis folder.
+NSIS_FUNCTION(RecordSize) {
+    HeapBuffer key, folder, path;
+    call.Pop(key);
+    call.Pop(folder);
+    Entry entry;
+    if (entry.Open(ViewOf(key), KEY_QUERY_VALUE | KEY_SET_VALUE) != ERROR_SUCCESS) {
+        return;
+    }
+    const bool bandview = HasBandview(entry);
+    std::uint64_t bytes = 0;
+    for (const std::u16string_view file : InstalledFiles) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if ((file != BandviewFile || bandview) && FileIn(path, ViewOf(folder), file) &&
+            GetFileAttributesExW(Wide(path), GetFileExInfoStandard, &data)) {
+            bytes += (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+        }
+    }
+    entry.WriteNumber(L"EstimatedSize", static_cast<DWORD>((bytes + 1023) / 1024));
 }
 
 // The Start menu shortcut of this install: the one its entry recorded, else a name no other
@@ -742,19 +792,22 @@ NSIS_FUNCTION(FindEntry) {
 // has changed (TakeBackInstall).
 // Arguments: the entry's key ("" for none); the folder. Results: exit code (0, PLUGIN_IN_USE,
 // PLUGIN_NOT_WRITTEN, SETTINGS_NOT_WRITTEN or SETTINGS_READ_ONLY); 1 where trying again may
-// help (a file in use or read-only), else 0; the cause.
+// help (a file in use or read-only), else 0; the cause; once done, the line on what became of
+// the player's settings (settings_choice.h, DescribeSettingsBack).
 NSIS_FUNCTION(TakeBack) {
     HeapBuffer key, folder;
-    Line line;
+    Line line, words;
     call.Pop(key);
     call.Pop(folder);
-    const TakenBack taken = TakeBackInstall(ViewOf(key), ViewOf(folder), call.language(), line);
-    call.Return({Code(taken.code).View(), taken.retry ? u"1" : u"0", line.View()});
+    const TakenBack taken =
+        TakeBackInstall(ViewOf(key), ViewOf(folder), call.language(), line, words);
+    call.Return({Code(taken.code).View(), taken.retry ? u"1" : u"0", line.View(), words.View()});
 }
 
-// What is left of the install once TakeBack has done its part: bandview and the uninstaller
-// (where no other entry uses the folder), the install's shortcut, the settings file and folders
-// it made while they are empty, the levels of the vis folder it made, and the entry last.
+// What is left of the install once TakeBack has done its part: bandview (where an install put
+// it there) and the uninstaller, where no other entry uses the folder; the install's shortcut,
+// the settings file and folders it made while they are empty, the levels of the vis folder it
+// made, and the entry last.
 // Arguments: the entry's key ("" for none); the folder.
 NSIS_FUNCTION(RemoveInstall) {
     HeapBuffer key, folder, path, shortcut, made;
@@ -762,16 +815,18 @@ NSIS_FUNCTION(RemoveInstall) {
     call.Pop(folder);
     const std::u16string_view name = FileNameOf(ViewOf(key));
     const bool shared = OtherEntriesIn(ViewOf(folder), name) > 0;
+    Entry entry;
+    const bool hasEntry =
+        key.size() > 0 && entry.Open(ViewOf(key), KEY_QUERY_VALUE | KEY_SET_VALUE) == ERROR_SUCCESS;
     if (!shared) {
         for (const std::u16string_view file : {BandviewFile, UninstallerFile}) {
-            if (FileIn(path, ViewOf(folder), file)) {
+            if ((file != BandviewFile || (hasEntry && HasBandview(entry))) &&
+                FileIn(path, ViewOf(folder), file)) {
                 DeleteFileW(Wide(path));
             }
         }
     }
-    Entry entry;
-    if (key.size() == 0 ||
-        entry.Open(ViewOf(key), KEY_QUERY_VALUE | KEY_SET_VALUE) != ERROR_SUCCESS) {
+    if (!hasEntry) {
         return;
     }
     if (entry.Read(EntryValue::Shortcut, shortcut) && shortcut.size() > 0) {

@@ -264,3 +264,20 @@ std::u16string_view EntryOption(std::u16string_view line) {
     });
     return entry;
 }
+
+bool HasOption(std::u16string_view line, std::u16string_view option) {
+    bool found = false;
+    WalkOptions(line, [&](std::u16string_view text, std::size_t start, std::size_t end, bool) {
+        bool capitals = false;
+        if (IsFolderOption(From(text, start), capitals)) {
+            return false;
+        }
+        found = end - start == option.size();
+        for (std::size_t i = 0; found && i < option.size(); ++i) {
+            const char16_t c = text[start + i];
+            found = (c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c) == option[i];
+        }
+        return !found;
+    });
+    return found;
+}

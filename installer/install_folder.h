@@ -53,6 +53,11 @@ std::size_t DescribeFolderOption(const FolderOption& option, char16_t* text, std
 // under Uninstall, as the entry's UninstallString passes it); empty where it names none.
 std::u16string_view EntryOption(std::u16string_view commandLine);
 
+// Whether the installer's command line holds `option` (upper-case ASCII, such as /NOBANDVIEW),
+// written in any case, quoted or not, among the options before a /D= (which takes the rest of
+// the line as its folder).
+bool HasOption(std::u16string_view commandLine, std::u16string_view option);
+
 // The character in `path` that Windows forbids in the names of files and folders: '"', '<',
 // '>', '|', '*', '?', a control character, or ':' anywhere but after a drive's letter; 0 where
 // there is none. '/' and '\' separate names.

@@ -1,6 +1,7 @@
 #include "settings_choice.h"
 
 #include "profile_text.h"
+#include "sentence.h"
 
 #ifndef QUORVANTIS_PLUGIN_FILE_NAME
 #error "CMake defines QUORVANTIS_PLUGIN_FILE_NAME, the plug-in's file name in the player's folder"
@@ -43,11 +44,19 @@ bool RecordChoice(std::string_view file, ChoiceRecord& out) {
     return true;
 }
 
-bool HoldsOurChoice(std::string_view file) {
+bool ChosenPlugin(std::string_view file, std::string_view& name) {
     const ProfileText text(file);
+    name = {};
+    if (text.Encoding() == ProfileEncoding::Utf16) {
+        return false;
+    }
+    text.GetString(ChoiceSection, ChoiceSettings[0].key, name);
+    return true;
+}
+
+bool HoldsOurChoice(std::string_view file) {
     std::string_view name;
-    return text.Encoding() != ProfileEncoding::Utf16 &&
-           text.GetString(ChoiceSection, ChoiceSettings[0].key, name) &&
+    return ChosenPlugin(file, name) && !name.empty() &&
            ProfileNamesEqual(name, ChoiceSettings[0].value);
 }
 
@@ -113,4 +122,61 @@ std::size_t DropAddedSection(char* bytes, std::size_t size, SectionAdded added) 
         bytes[to] = bytes[from];
     }
     return size - (end - begin);
+}
+
+namespace {
+
+bool IsPrintableAscii(std::string_view name) {
+    for (const char c : name) {
+        if (c < ' ' || c > '~') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::size_t DescribeSettingsBack(SettingsBack what, std::string_view plugin,
+                                 std::u16string_view settingsFile, char16_t* text,
+                                 std::size_t capacity, Language language) {
+    const bool en = language == Language::English;
+    Sentence line(text, capacity);
+    if (what == SettingsBack::NotChanged) {
+        line << (en ? u"Setup did not change Winamp's settings, so there was nothing to put back."
+                    : u"Программа установки не меняла настройки Winamp, поэтому возвращать было "
+                      u"нечего.");
+        return line.length();
+    }
+    if (what == SettingsBack::FileGone) {
+        line << (en ? u"Winamp's settings file " : u"Файла настроек Winamp ") << settingsFile
+             << (en ? u" is no longer there, so there was nothing to put back."
+                    : u" больше нет, поэтому возвращать было нечего.");
+        return line.length();
+    }
+    if (what == SettingsBack::GivenBack) {
+        line << (en ? u"Winamp's settings were put back as they were before the install: "
+                    : u"Настройки Winamp возвращены к прежним: ");
+        if (plugin.empty()) {
+            line << (en ? u"no visualization plug-in is chosen, as before"
+                        : u"плагин визуализации, как и раньше, не выбран");
+        } else if (IsPrintableAscii(plugin)) {
+            line << (en ? u"its visualization plug-in is " : u"снова выбран плагин визуализации ")
+                 << plugin << (en ? u" again" : u"");
+        } else {
+            line << (en ? u"the visualization plug-in chosen before is chosen again"
+                        : u"снова выбран прежний плагин визуализации");
+        }
+    } else {
+        line << (en ? u"Winamp's settings were left as they are: "
+                    : u"Настройки Winamp оставлены как есть: ")
+             << (what == SettingsBack::ChosenSince
+                     ? (en ? u"another visualization plug-in has been chosen in Winamp since the "
+                             u"install"
+                           : u"после установки в Winamp выбрали другой плагин визуализации")
+                     : (en ? u"the uninstall entry's record of them is damaged"
+                           : u"сведения о них в записи программы удаления повреждены"));
+    }
+    line << (en ? u" (in " : u" (файл ") << settingsFile << u").";
+    return line.length();
 }

@@ -11,6 +11,7 @@
 // plug-in from starting on play.
 #pragma once
 
+#include "language.h"
 #include "winamp_ini.h"
 
 #include <cstddef>
@@ -79,3 +80,23 @@ GiveBack GiveBackChoice(std::string_view file, const ChoiceRecord& record, IniWr
 // GiveBackChoice wrote), in place; returns the bytes left. A section with keys in it by now
 // stays.
 std::size_t DropAddedSection(char* bytes, std::size_t size, SectionAdded added);
+
+// The plug-in the file chooses, as the player reads visplugin_name ("" where it chooses none);
+// false for a UTF-16 file.
+bool ChosenPlugin(std::string_view file, std::string_view& name);
+
+// What an uninstall did with the player's settings, for the line its last page shows.
+enum class SettingsBack : std::uint8_t {
+    GivenBack,   // the four lines back as they were: `plugin` is chosen again ("" for none)
+    ChosenSince, // another plug-in was chosen in the player since: all four stay
+    NotChanged,  // the install did not change them (its settings step was unticked, or failed)
+    FileGone,    // the settings file the install changed is no longer there
+    BadRecord,   // the entry's record holds no line the file could: all four stay
+};
+
+// One line on it, naming the settings file (`settingsFile`, "" for NotChanged) and, for
+// GivenBack, the plug-in chosen again where its name is ASCII. Written NUL-terminated into
+// `text`, cut to `capacity` - 1 characters; returns its length.
+std::size_t DescribeSettingsBack(SettingsBack what, std::string_view plugin,
+                                 std::u16string_view settingsFile, char16_t* text,
+                                 std::size_t capacity, Language language);

@@ -10,29 +10,32 @@
 # x11grab) into build/demo/bandview.png before it is closed; a picture that cannot be taken is
 # told in one line, and the demo goes on. It ends by itself with the sound: the plug-in's Quit
 # closes the region and bandmon, which holds no handle between readings, then finds it gone. At
-# the end: vishost's report, where the installer, the zip and the picture are and how to
-# install into a real player. It builds first, quietly (one line, the log in
-# build/demo/build.log), only what it runs (in a tree it configures, without the tests), and
-# runs in a Wine prefix and session of its own (build/demo/wine),
-# which end with the demo, however the demo ends, and leave the tests' session alone.
+# the end: what was played, where the installer, the zip and the picture are, and how to
+# install into a real player; with --verbose also vishost's whole report (the header, the
+# module's timing requests, the render statistics). It builds first, quietly (one line, the
+# log in build/demo/build.log), only what it runs (in a tree it configures, without the tests),
+# and runs in a Wine prefix and session of its own (build/demo/wine), which end with the demo,
+# however the demo ends, and leave the tests' session alone.
 #
-#   scripts/demo.sh [FILE.wav]
+#   scripts/demo.sh [--verbose] [FILE.wav]
 #
 # A relative FILE.wav is taken from where the demo was started: the current folder, or
 # QUORVANTIS_CALLER_DIR (`make demo` sets it to where make was started, which `make -C` keeps).
-# It must be a WAV file that vishost plays; that is checked before anything is installed.
+# It must be a WAV file that vishost plays; vishost checks that before anything is installed,
+# and what it says of the file is the demo's line.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+verbose=
+if [[ ${1:-} == --verbose ]]; then
+  verbose=1
+  shift
+fi
 wav=${1:-}
 if [[ -n $wav && $wav != /* ]]; then
   wav=${QUORVANTIS_CALLER_DIR:-$PWD}/$wav
 fi
 cd "$root" || exit 1
-if [[ -n $wav && ! -f $wav ]]; then
-  echo "demo: WAV=$wav: no such file; give WAV= a .wav file, or no WAV for the built-in signal" >&2
-  exit 1
-fi
 
 # The build, quietly: one line, and the step it is at while it runs in a terminal.
 mkdir -p build/demo
@@ -93,13 +96,21 @@ mkdir -p "${settings%/*}"
 printf '[Winamp]\r\nutf8=1\r\nvisplugin_num=0\r\n' >"$settings"
 if [[ -n $wav ]]; then
   # vishost reads the file's header before it loads any plug-in: a moment of it says whether
-  # the file plays, and if not, why and what to do, in one line.
+  # the file plays, and if not, why and what to do, in one line. That line is the demo's, with
+  # the paths as the user gave them: the file, the one its conversion makes beside it (the same
+  # name but for its end) and its folder, all named in vishost's line in their Windows form.
   wav_win=$(win "$wav")
   if ! check=$(scripts/wine-run "$bin/vishost.exe" "$bin/Quorvantis_vis2.dll" --wav "$wav_win" \
     --seconds 0.05 2>&1); then
     why=$(grep -m1 "^vishost: " <<<"$check" | tr -d '\r')
     why=${why#"vishost: $wav_win: "}
-    echo "demo: WAV=$wav: ${why:-vishost cannot play it}; give a WAV file vishost plays, or no WAV for the built-in signal" >&2
+    why=${why//"$wav_win"/"$wav"}
+    stem_win=${wav_win%.*} stem=${wav%.*}
+    [[ ${wav_win##*\\} == *.* && ${wav##*/} == *.* ]] || stem_win=$wav_win stem=$wav
+    why=${why//"$stem_win"/"$stem"}
+    why=${why//"${wav_win%\\*}"/"${wav%/*}"}
+    why=${why//"give --wav"/"give WAV="}
+    echo "demo: WAV=$wav: ${why:-vishost cannot play it}" >&2
     exit 1
   fi
 fi
@@ -172,7 +183,7 @@ rm -f "$picture"
 # A number from xwininfo's report ($1) of a window: the field named $2.
 window_field() { sed -n "s/^ *$2: *\(-\{0,1\}[0-9][0-9]*\)\$/\1/p" <<<"$1"; }
 take_picture() {
-  local tool display info x y w h i viewer grabbed rc
+  local tool display id info x y w h i viewer grabbed rc
   for tool in xwininfo:x11-utils ffmpeg:ffmpeg; do
     if ! command -v "${tool%:*}" >/dev/null; then
       echo "demo: could not take bandview's picture: ${tool%:*} not found; install ${tool#*:} (as scripts/setup.sh does when run as root)"
@@ -185,9 +196,13 @@ take_picture() {
   fi
   scripts/wine-run "$bin/bandview.exe" </dev/null >/dev/null 2>&1 &
   viewer=$!
-  # Up to 15 s for the window, as the tests wait for it on a busy machine.
+  # Up to 15 s for the window, as the tests wait for it on a busy machine. Found by its X
+  # class, which Wine names for the program: its title is in the user's language.
   for ((i = 0; ; i++)); do
-    info=$(DISPLAY=$display xwininfo -name "Quorvantis bandview" 2>/dev/null)
+    id=$(DISPLAY=$display xwininfo -root -tree 2>/dev/null |
+      sed -n 's/^ *\(0x[0-9a-f]*\) ".*": ("bandview.exe" "bandview.exe") *\([0-9]*\)x\([0-9]*\)+.*/\1 \2 \3/p' |
+      awk '$2 > 1 && $3 > 1 { print $1; exit }')
+    info=$([[ -n $id ]] && DISPLAY=$display xwininfo -id "$id" 2>/dev/null)
     [[ $info == *"Map State: IsViewable"* ]] && break
     if ! kill -0 "$viewer" 2>/dev/null; then
       wait "$viewer"
@@ -244,24 +259,38 @@ wait "$shooter"
 cat "$picture_note" >&2
 
 echo
-echo "--- vishost ---"
-cat "$log"
-echo
+if ((rc != 0)) || [[ -n $verbose ]]; then
+  echo "--- vishost ---"
+  tr -d '\r' <"$log"
+  echo
+fi
+if ((rc == 0)); then
+  played=$(sed -n 's/^Sound: //p' "$log" | tr -d '\r' | head -n 1)
+  seconds=$(sed -n 's/^Playing \([0-9.]*\) s .*/\1/p' "$log" | tr -d '\r' | head -n 1)
+  echo "Played:        ${played:-the sound}${seconds:+, $seconds s}"
+  echo "Into:          $player/Plugins/$plugin, as the player's settings start it on play"
+fi
+# What the zip holds, as it was packed.
+zipped=$(cmake -E tar tf "$zip" 2>/dev/null | tr -d '\r' | paste -sd, - | sed 's/,/, /g')
 echo "The installer: $root/$setup"
-echo "The zip:       $root/$zip ($plugin, bandview.exe and readme.txt)"
+echo "The zip:       $root/$zip${zipped:+ ($zipped)}"
 if [[ -f $picture ]]; then
-  echo "The window:    $root/$picture"
+  echo "The picture:   $root/$picture (bandview's window while the sound played)"
 fi
 cat <<TEXT
 
-To install into a real player, run the installer: it finds Winamp's folder, puts the
-plug-in there as Plugins\\$plugin and makes it the player's visualization plug-in,
-started on play. By hand: close the player and copy $plugin from the zip into its
-Plugins folder (for Winamp 2 or 5: C:\\Program Files\\Winamp\\Plugins), keeping the name:
-older players and wrappers list only vis_*.dll files. Then, in Options > Preferences > Plug-ins >
-Visualization, choose "Quorvantis vis-plugin for WinAmp2", tick "Autoexecute visualization
-plug-in on play" and untick "Disable builtin visualization when visualization plug-in
-active". The Quorvantis display program reads the levels; when it shows none, bandview.exe
-from the zip says what to change.
+To install into a real player, close Winamp and run the installer on Windows: it finds
+Winamp's folder, puts the plug-in there as Plugins\\$plugin and makes it the
+player's visualization plug-in, started on play. By hand: close the player and copy
+$plugin from the zip into its Plugins folder (for Winamp 2 or 5: C:\\Program
+Files\\Winamp\\Plugins), keeping the name: older players and wrappers list only vis_*.dll
+files. Then, in Options > Preferences > Plug-ins > Visualization, choose "Quorvantis
+vis-plugin for WinAmp2", tick "Autoexecute visualization plug-in on play" and untick "Disable
+builtin visualization when visualization plug-in active". The Quorvantis display program
+reads the levels; when it shows none, bandview.exe from the zip says what to change.
 TEXT
+if [[ -z $verbose ]]; then
+  echo
+  echo "vishost's whole report (the plug-in's header, its timing, the render statistics): make demo VERBOSE=1"
+fi
 exit $rc

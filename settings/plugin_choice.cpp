@@ -17,15 +17,11 @@ void JoinGiven(std::u16string_view folder, std::u16string_view name, PlayerText&
     out.Append(name);
 }
 
-// What visplugin_autoexec is, in the file or for want of it, in parentheses' words.
+// What visplugin_autoexec is in the file, or for want of it, in parentheses' words.
 void AutoexecSetting(Sentence& line, const PlayerSettings& s, bool en) {
     const std::u16string_view ini = s.winampIni.path.View();
     const PlayerByteSetting& autoexec = s.visPluginAutoexec;
-    if (!s.winampIniRead) {
-        line << ini
-             << (en ? u" is not there yet, so visplugin_autoexec is 0"
-                    : u" пока нет, так что visplugin_autoexec равен 0");
-    } else if (!autoexec.present) {
+    if (!autoexec.present) {
         line << (en ? u"no visplugin_autoexec in " : u"в ") << ini
              << (en ? u", and Winamp's default is 0"
                     : u" нет visplugin_autoexec, а по умолчанию у Winamp 0");
@@ -78,6 +74,27 @@ std::size_t DescribePlayerChoice(const PlayerSettings& s, const PlayerChoice& ch
     const std::u16string_view name = s.visPluginName.value.View();
     const std::u16string_view page = PreferencesVisualizationPage;
     Sentence line(text, capacity);
+    if (!s.winampIniRead &&
+        (reason == StartsNothing::AutoexecOff || reason == StartsNothing::NoPluginChosen)) {
+        // No file to set anything in: the player makes it at its first start, with its defaults,
+        // which start nothing; the plug-in's installer makes it with the plug-in chosen.
+        line << (en ? u"Winamp starts no visualization plug-in on play ("
+                    : u"Winamp не запускает плагин визуализации при проигрывании (")
+             << ini
+             << (en ? u" is not there yet: Winamp makes it when it first runs, with none chosen): "
+                      u"run the plug-in's installer, which makes it, or start Winamp, choose "
+                    : u" ещё нет: Winamp создаёт этот файл при первом запуске, и плагин в нём не "
+                      u"выбран): запустите установщик плагина, который создаст этот файл, или "
+                      u"запустите Winamp, выберите ");
+        if (suggested.empty()) {
+            line << (en ? u"a plug-in" : u"плагин");
+        } else {
+            line << suggested;
+        }
+        line << (en ? u" under " : u" в ") << page
+             << (en ? u" and tick " : u" и поставьте отметку ") << AutoexecBox << u".";
+        return line.length();
+    }
     switch (reason) {
     case StartsNothing::AutoexecOff:
         line << (en ? u"Winamp starts no visualization plug-in on play ("
@@ -86,16 +103,12 @@ std::size_t DescribePlayerChoice(const PlayerSettings& s, const PlayerChoice& ch
         line << (en ? u"): tick " : u"): поставьте отметку ") << AutoexecBox
              << (en ? u" under " : u" в ") << page
              << (en ? u", or, with Winamp closed, set visplugin_autoexec=1 there."
-                    : u" или, закрыв Winamp, задайте там visplugin_autoexec=1.");
+                    : u" или закройте Winamp и задайте в этом файле visplugin_autoexec=1.");
         break;
     case StartsNothing::NoPluginChosen:
-        if (en) {
-            line << u"No visualization plug-in is chosen in " << ini;
-            line << (s.winampIniRead ? u" (visplugin_name is not set)" : u" (it is not there yet)");
-        } else {
-            line << u"В " << ini << u" не выбран плагин визуализации";
-            line << (s.winampIniRead ? u" (visplugin_name не задан)" : u" (его пока нет)");
-        }
+        line << (en ? u"No visualization plug-in is chosen in " : u"В ") << ini
+             << (en ? u" (visplugin_name is not set)"
+                    : u" не выбран плагин визуализации (visplugin_name не задан)");
         if (suggested.empty()) {
             line << (en ? u": choose one under " : u": выберите его в ") << page
                  << (en ? u", or run the plug-in's installer."
@@ -104,7 +117,7 @@ std::size_t DescribePlayerChoice(const PlayerSettings& s, const PlayerChoice& ch
             line << (en ? u": choose " : u": выберите ") << suggested << (en ? u" under " : u" в ")
                  << page
                  << (en ? u", or, with Winamp closed, set visplugin_name="
-                        : u" или, закрыв Winamp, задайте там visplugin_name=")
+                        : u" или закройте Winamp и задайте в этом файле visplugin_name=")
                  << suggested << (en ? u" and visplugin_num=0 there." : u" и visplugin_num=0.");
         }
         break;

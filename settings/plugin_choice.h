@@ -42,7 +42,9 @@ void ChoosePlayerPlugin(const PlayerSettings& settings, FileExists exists, void*
 std::uint8_t FirstReason(std::uint8_t reasons);
 
 // One sentence on `reason` (one of the bits), with the setting, its file and what to do: set
-// `suggested` (a plug-in's file name, or empty) to name the plug-in to choose. For 0, the words
+// `suggested` (a plug-in's file name, or empty) to name the plug-in to choose. Where the settings
+// file is not there yet, autoexec off and no plug-in chosen are one sentence: that the file is
+// missing, and what makes it. For 0, the words
 // that say what chose the plug-in that starts, "visplugin_name and visplugin_num in ... choose
 // it; choose another under ...", for a line about that plug-in to end with. Written
 // NUL-terminated into `text`, cut to `capacity` - 1 characters; returns its length.

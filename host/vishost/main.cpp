@@ -3,8 +3,10 @@
 // This file is its command line; the session, the player and each profile have their own.
 #include "chosen_plugin.h"
 #include "plugin_folder.h"
+#include "program_folder.h"
 #include "session.h"
 #include "text.h"
+#include "tool_version.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -42,7 +44,8 @@ std::string Usage() {
            "                    tick, MS apart: 15.625 as on a stock Windows, 1 once a program\n"
            "                    has raised the timer's rate (default: Sleep as this system\n"
            "                    gives it)\n"
-           "  --config          only open the module's configuration and wait until it is closed\n";
+           "  --config          only open the module's configuration and wait until it is closed\n"
+           "  --version         print the version\n";
 }
 
 // One line: what is wrong, and where the whole usage is.
@@ -102,8 +105,12 @@ int ParseArgs(int argc, wchar_t** argv, Options& o) {
     o.profile = &WinampProfile;
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
-        if (a == L"-h" || a == L"--help") {
+        if (a == L"-h" || a == L"--help" || a == L"/?" || a == L"-?") {
             WriteOut(Usage());
+            return 0;
+        }
+        if (a == L"--version") {
+            WriteOut(QUORVANTIS_TOOL_VERSION("vishost"));
             return 0;
         }
         if (TakesValue(a) && i + 1 >= argc) {
@@ -242,7 +249,7 @@ int wmain(int argc, wchar_t** argv) {
         Sound sound;
         std::string error;
         if (!OpenSound(path, sound, error)) {
-            PrintErr("vishost: %s: %s\n", Utf8FromWide(path).c_str(), error.c_str());
+            PrintErr("vishost: %s: %s\n", Utf8FromWide(FullPathOf(path)).c_str(), error.c_str());
             return 1;
         }
         playlist.sounds.push_back(std::move(sound));

@@ -1,6 +1,8 @@
 #include "plugin_folder.h"
 
+#include "open_error.h"
 #include "plugin_loader.h"
+#include "program_folder.h"
 #include "text.h"
 
 #include <windows.h>
@@ -52,13 +54,19 @@ std::wstring PathInFolder(const std::wstring& folder, const std::wstring& file) 
 bool ScanPluginFolder(const std::wstring& folder, std::vector<FolderEntry>& entries,
                       std::string& error) {
     entries.clear();
+    // What to give instead.
+    const std::string give = ": --plugins takes the folder a player lists its visualization "
+                             "plug-ins from (its Plugins folder)";
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        error = "cannot read the folder: " + WindowsErrorText(GetLastError());
+        const DWORD code = GetLastError();
+        const std::string missing = MissingText(FullPathOf(folder), true);
+        error = missing.empty() ? "cannot read the folder: " + WindowsErrorText(code)
+                                : missing + "; check the path" + give;
         return false;
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = "not a folder";
+        error = "not a folder" + give;
         return false;
     }
     // Every name, tested here: the pattern would let 8.3 quirks through. The basic level asks
@@ -140,7 +148,7 @@ int PickFromFolder(const std::wstring& folder, int pick, int module, std::wstrin
     std::vector<FolderEntry> entries;
     std::string error;
     if (!ScanPluginFolder(folder, entries, error)) {
-        PrintErr("vishost: %s: %s\n", Utf8FromWide(folder).c_str(), error.c_str());
+        PrintErr("vishost: %s: %s\n", Utf8FromWide(FullPathOf(folder)).c_str(), error.c_str());
         return 1;
     }
     const FolderEntry* picked = nullptr;

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "dialogs.h"
+#include "program_folder.h"
 #include "text.h"
 
 #include <cmath>
@@ -150,7 +151,15 @@ bool LoadModule(Session& s, HWND mainWindow) {
     const std::string chosen = o.chosenBy.empty() ? "" : "; " + Utf8FromWide(o.chosenBy);
     std::string reason;
     if (!s.plugin.Load(o.plugin, reason, o.profile->headerCheck, mainWindow)) {
-        PrintErr("vishost: %s: %s%s\n", path.c_str(), reason.c_str(), chosen.c_str());
+        // A sound given where the plug-in goes: what the user meant.
+        const std::string full = Utf8FromWide(FullPathOf(o.plugin));
+        const bool byPath = o.chosenBy.empty() && o.pluginFolder.empty();
+        const std::string meant =
+            s.plugin.soundFile() && byPath
+                ? "; did you mean --wav? vishost PLUGIN.dll --wav \"" + full + "\""
+                : "";
+        PrintErr("vishost: %s: %s%s%s\n", full.c_str(), reason.c_str(), chosen.c_str(),
+                 meant.c_str());
         s.exitCode = 1;
         return false;
     }

@@ -1,6 +1,7 @@
 #include "sound.h"
 
 #include "file_byte_source.h"
+#include "program_folder.h"
 #include "test_signal.h"
 #include "text.h"
 #include "wav_reader.h"
@@ -27,7 +28,8 @@ bool OpenSound(const std::wstring& path, Sound& out, std::string& error) {
     if (!file) {
         return false;
     }
-    std::unique_ptr<WavReader> wav = WavReader::Open(std::move(file), out.warnings, error);
+    std::unique_ptr<WavReader> wav =
+        WavReader::Open(std::move(file), Utf8FromWide(FullPathOf(path)), out.warnings, error);
     if (!wav) {
         return false;
     }

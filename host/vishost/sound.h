@@ -19,7 +19,7 @@ struct Sound {
 
 // The WAV file at `path`, read as it plays, or the built-in signal when `path` is empty. On
 // failure returns false and sets `error` to one line saying what is wrong and what to do
-// (without the path).
+// (without the path at its start; the commands that convert it name the file by its full path).
 bool OpenSound(const std::wstring& path, Sound& out, std::string& error);
 
 // The sounds in the order they play.

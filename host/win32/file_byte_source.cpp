@@ -1,6 +1,7 @@
 #include "file_byte_source.h"
 
-#include "text.h"
+#include "open_error.h"
+#include "program_folder.h"
 
 #include <algorithm>
 
@@ -13,7 +14,7 @@ std::unique_ptr<FileByteSource> FileByteSource::Open(const std::wstring& path, s
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size;
     if (!file || !GetFileSizeEx(file.get(), &size)) {
-        error = "cannot open: " + WindowsErrorText(GetLastError());
+        error = OpenErrorText(FullPathOf(path), GetLastError());
         return nullptr;
     }
     return std::unique_ptr<FileByteSource>(

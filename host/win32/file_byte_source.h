@@ -14,7 +14,7 @@
 class FileByteSource : public ByteSource {
 public:
     // Opens the file for reading (others may go on reading and writing it). On failure returns
-    // null and sets `error` to "cannot open: " and the system's words.
+    // null and sets `error` to one line that says why and what to check (OpenErrorText).
     static std::unique_ptr<FileByteSource> Open(const std::wstring& path, std::string& error);
 
     std::uint64_t Size() const override { return size_; }

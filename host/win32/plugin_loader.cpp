@@ -2,6 +2,7 @@
 
 #include "file_byte_source.h"
 #include "file_signatures.h"
+#include "open_error.h"
 #include "program_folder.h"
 #include "text.h"
 
@@ -16,11 +17,11 @@ using VisHeaderGetterOfPlayer = winampVisHeader* (*)(HWND mainWindow);
 // Why LoadLibraryW failed with `error`, from the file itself where it tells more than the
 // system's words: Windows answers a 64-bit DLL, or a text file, with error 193 and a text that
 // has "%1" where the file's name would go.
-std::string WhyNotLoaded(const std::wstring& path, DWORD error) {
+std::string WhyNotLoaded(const std::wstring& path, DWORD error, bool& soundFile) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES &&
         (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
-        return "no such file; give the path of a visualization plug-in's DLL";
+        return OpenErrorText(path, GetLastError());
     }
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return "a folder, not a DLL";
@@ -34,6 +35,10 @@ std::string WhyNotLoaded(const std::wstring& path, DWORD error) {
         char text[200];
         switch (image.kind) {
         case ImageKind::NotAProgram:
+            if (const SoundFormat* sound = SoundFileFormat(head, size)) {
+                soundFile = true;
+                return std::string(sound->name) + ", not a DLL";
+            }
             return "not a DLL: no Windows program header (MZ) at its start";
         case ImageKind::NotPortable:
             return "not a 32-bit DLL: a 16-bit Windows or a DOS program";
@@ -75,6 +80,7 @@ VisPlugin& VisPlugin::operator=(VisPlugin&& other) noexcept {
         std::swap(header_, other.header_);
         std::swap(modules_, other.modules_);
         std::swap(warning_, other.warning_);
+        std::swap(soundFile_, other.soundFile_);
     }
     return *this;
 }
@@ -82,10 +88,11 @@ VisPlugin& VisPlugin::operator=(VisPlugin&& other) noexcept {
 bool VisPlugin::Load(const std::wstring& path, std::string& reason, HeaderCheck check,
                      HWND mainWindow) {
     Unload();
+    soundFile_ = false;
     const std::wstring full = FullPathOf(path);
     dll_ = LoadLibraryW(full.c_str());
     if (dll_ == nullptr) {
-        reason = WhyNotLoaded(full, GetLastError());
+        reason = WhyNotLoaded(full, GetLastError(), soundFile_);
         return false;
     }
     // GetProcAddress returns FARPROC, a placeholder for "some function" of another signature.

@@ -32,7 +32,8 @@ public:
     // the header version as `check` says, a getModule, a module 0. On failure returns false,
     // holds nothing, and sets `reason` to one line (without the path) saying what is wrong and,
     // where it can, what to do:
-    //   "no such file; give the path ...", "a folder, not a DLL",
+    //   "no such file; check its name and folder" (OpenErrorText), "a folder, not a DLL",
+    //   "a WAV file, not a DLL" (or another sound format: soundFile() then says so),
     //   "not a DLL: ...", "a 64-bit DLL (x64): ..." (the file's own header tells: no program,
     //   a 16-bit one, one for another processor),
     //   "cannot load: Windows error 126 (...)" and the system's other words for a load failure,
@@ -52,6 +53,8 @@ public:
     // Under HeaderCheck::AsWinamp, what a player lets pass: "header version 0x100, not 0x101";
     // empty otherwise.
     const std::string& warning() const { return warning_; }
+    // Whether the last Load failed on a sound file: what a user who meant --wav gave.
+    bool soundFile() const { return soundFile_; }
 
 private:
     HMODULE dll_ = nullptr;
@@ -59,6 +62,7 @@ private:
     winampVisHeader* header_ = nullptr;
     std::vector<winampVisModule*> modules_;
     std::string warning_;
+    bool soundFile_ = false;
 };
 
 // What follows a plug-in's description in a list where `warning` (VisPlugin::warning()) is

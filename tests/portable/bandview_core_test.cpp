@@ -2,10 +2,13 @@
 // and the diagnosis with its sentences. Times are milliseconds from an arbitrary start.
 #include "diagnosis.h"
 #include "region_watch.h"
+#include "text_fit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,6 +124,7 @@ struct DiagnoseCase {
     const char* name;
     void (*change)(Findings&); // what differs from AllSet()
     std::optional<Step> failed;
+    // The whole line: the headline and what to change, or that all is well.
     const char* english;
     const char* russian;
 };
@@ -134,10 +138,10 @@ TEST_P(DiagnoseFirstFailure, IsTheOneTold) {
     Choose(f);
     const Diagnosis english = Diagnose(f, Language::English);
     EXPECT_EQ(english.failed, c.failed);
-    EXPECT_EQ(english.sentence, c.english);
+    EXPECT_EQ(english.Line(), c.english);
     const Diagnosis russian = Diagnose(f, Language::Russian);
     EXPECT_EQ(russian.failed, c.failed);
-    EXPECT_EQ(russian.sentence, c.russian);
+    EXPECT_EQ(russian.Line(), c.russian);
 }
 
 // Nothing arrives: the player is not running.
@@ -161,49 +165,75 @@ void NoRecord(Findings& f) {
 void AnotherChosen(Findings& f) {
     f.settings->visPluginName.value = Text(u"vis_milk2.dll");
 }
+void Still(Findings& f) {
+    f.levelsChange = false;
+    f.unchangedSeconds = 5;
+}
+
+// The headlines.
+#define NO_LEVELS_EN "No levels: the plug-in is not running. "
+#define NO_LEVELS_RU "Уровней нет: плагин не запущен. "
+#define CANNOT_SEND_EN "No levels: the plug-in cannot send them. "
+#define CANNOT_SEND_RU "Уровней нет: плагин не может их передать. "
+#define STILL_EN "The levels have not changed for 5 s. "
+#define STILL_RU "Уровни не меняются уже 5 с. "
 
 #define REMEDY_EN                                                                                  \
     ": choose vis_quorvantis2.dll under Options > Preferences > Plug-ins > Visualization, or, "    \
     "with Winamp closed, set visplugin_name=vis_quorvantis2.dll and visplugin_num=0 there."
-#define REMEDY_RU                                                                                         \
-    ": выберите vis_quorvantis2.dll в Options > Preferences > Plug-ins > Visualization или, " \
-    "закрыв Winamp, задайте там visplugin_name=vis_quorvantis2.dll и visplugin_num=0."
+#define REMEDY_RU                                                                                        \
+    ": выберите vis_quorvantis2.dll в Options > Preferences > Plug-ins > Visualization или " \
+    "закройте Winamp и задайте в этом файле visplugin_name=vis_quorvantis2.dll и visplugin_num=0."
 #define INI "C:\\Users\\Иван Петров\\AppData\\Roaming\\Winamp\\winamp.ini"
 #define UNINSTALL_KEY "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Winamp"
+#define PORTABLE_EN "; or, for a portable Winamp, start it and play some music."
+#define PORTABLE_RU ", а портативный Winamp просто запустите и включите музыку."
 
-constexpr const char* NoRecordEn =
-    "No Winamp found: neither HKCU\\Software\\Winamp nor UninstallString under " UNINSTALL_KEY
-    " names its folder; install Winamp, then the plug-in.";
-constexpr const char* NoRecordRu =
-    "Winamp не найден: ни HKCU\\Software\\Winamp, ни UninstallString в " UNINSTALL_KEY
-    " не называют его папку; установите Winamp, затем плагин.";
-constexpr const char* AnotherChosenEn =
-    INI " chooses another visualization plug-in (visplugin_name=vis_milk2.dll)" REMEDY_EN;
-constexpr const char* AnotherChosenRu =
-    "В " INI " выбран другой плагин визуализации (visplugin_name=vis_milk2.dll)" REMEDY_RU;
-constexpr const char* NoPlayerEn = "Winamp is not running (no window of class \"Winamp v1.x\"): "
-                                   "start Winamp.exe and play some music.";
+constexpr const char* AnotherChosenEn = NO_LEVELS_EN INI
+    " chooses another visualization plug-in (visplugin_name=vis_milk2.dll)" REMEDY_EN;
+constexpr const char* AnotherChosenRu = NO_LEVELS_RU "В " INI " выбран другой плагин визуализации "
+                                                     "(visplugin_name=vis_milk2.dll)" REMEDY_RU;
+constexpr const char* NoPlayerEn =
+    NO_LEVELS_EN "Winamp is not running: start it and play some music.";
 constexpr const char* NoPlayerRu =
-    "Winamp не запущен (нет окна класса \"Winamp v1.x\"): запустите Winamp.exe и включите музыку.";
+    NO_LEVELS_RU "Winamp не запущен: запустите его и включите музыку.";
 constexpr const char* NoPluginEn =
-    "Winamp is running, but the plug-in is not: press Play with visplugin_autoexec=1 in "
-    "winamp.ini, or start the plug-in under Options > Preferences > Plug-ins > Visualization.";
+    NO_LEVELS_EN "Winamp is running but has not started the plug-in: press Play, or start it "
+                 "under Options > Preferences > Plug-ins > Visualization (a Winamp started before "
+                 "the plug-in was set up reads its settings only when it starts again).";
 constexpr const char* NoPluginRu =
-    "Winamp запущен, а плагин нет: нажмите Play при visplugin_autoexec=1 в winamp.ini или "
-    "запустите плагин в Options > Preferences > Plug-ins > Visualization.";
-constexpr const char* AllWellEn =
-    "All is well: the plug-in publishes changing levels in QuorvantisMP3Data.";
-constexpr const char* AllWellRu = "Всё в порядке: плагин публикует меняющиеся уровни в "
-                                  "QuorvantisMP3Data.";
+    NO_LEVELS_RU "Winamp запущен, но не запустил плагин: нажмите Play или запустите плагин в "
+                 "Options > Preferences > Plug-ins > Visualization (Winamp, запущенный до "
+                 "установки плагина, прочтёт свои настройки только после перезапуска).";
+constexpr const char* NoPluginNotRecordedEn =
+    NO_LEVELS_EN "Winamp is running but has not started the plug-in: make sure "
+                 "vis_quorvantis2.dll is in its Plugins folder, choose it under Options > "
+                 "Preferences > Plug-ins > Visualization and press Play.";
+constexpr const char* NoPluginNotRecordedRu =
+    NO_LEVELS_RU "Winamp запущен, но не запустил плагин: проверьте, что vis_quorvantis2.dll "
+                 "лежит в его папке Plugins, выберите плагин в Options > Preferences > Plug-ins > "
+                 "Visualization и нажмите Play.";
+constexpr const char* StoppedEn =
+    STILL_EN "Winamp is stopped, paused or playing silence: press Play in Winamp.";
+constexpr const char* StoppedRu =
+    STILL_RU "Winamp остановлен, стоит на паузе или играет тишину: нажмите в нём Play.";
+constexpr const char* AllWellEn = "All is well: the plug-in is sending levels.";
+constexpr const char* AllWellRu = "Всё в порядке: плагин передаёт уровни.";
 
 const DiagnoseCase DiagnoseCases[] = {
-    // ---- 1: the player's folder, from its installer's records
+    // ---- 1: the player's folder, from its installer's records, where no Winamp runs
     {"NoRecordOfAPlayer",
      [](Findings& f) {
          NoRecord(f);
          NotRunning(f);
      },
-     Step::PlayerFolder, NoRecordEn, NoRecordRu},
+     Step::PlayerFolder,
+     NO_LEVELS_EN "Neither HKCU\\Software\\Winamp nor UninstallString under " UNINSTALL_KEY
+                  " names a Winamp folder, and no Winamp is running: install Winamp, then the "
+                  "plug-in" PORTABLE_EN,
+     NO_LEVELS_RU "Ни в разделе HKCU\\Software\\Winamp, ни в параметре UninstallString "
+                  "раздела " UNINSTALL_KEY " не записана папка Winamp, и Winamp не запущен: "
+                  "установите Winamp, затем плагин" PORTABLE_RU},
     {"StaleWinampKey",
      [](Findings& f) {
          f.player->folder = Text(u"D:\\Старый Winamp");
@@ -213,10 +243,12 @@ const DiagnoseCase DiagnoseCases[] = {
          NotRunning(f);
      },
      Step::PlayerFolder,
-     "HKCU\\Software\\Winamp names D:\\Старый Winamp, but Winamp.exe is not there: install Winamp "
-     "again (its installer records its folder anew), then the plug-in.",
-     "HKCU\\Software\\Winamp указывает на папку D:\\Старый Winamp, но Winamp.exe там нет: "
-     "установите Winamp заново (его установщик запишет папку заново), затем плагин."},
+     NO_LEVELS_EN "HKCU\\Software\\Winamp names the folder D:\\Старый Winamp, but Winamp.exe is "
+                  "not there, and no Winamp is running: install Winamp again, which records its "
+                  "new folder, then the plug-in" PORTABLE_EN,
+     NO_LEVELS_RU "В разделе HKCU\\Software\\Winamp записана папка D:\\Старый Winamp, но "
+                  "Winamp.exe в ней нет, и Winamp не запущен: установите Winamp ещё раз (его "
+                  "установщик запишет новую папку), затем плагин" PORTABLE_RU},
     {"StaleUninstallString",
      [](Findings& f) {
          f.player->record = PlayerRecord::UninstallString;
@@ -227,10 +259,19 @@ const DiagnoseCase DiagnoseCases[] = {
          NotRunning(f);
      },
      Step::PlayerFolder,
-     "UninstallString under " UNINSTALL_KEY " names D:\\Old Winamp, but Winamp.exe is not there: "
-     "install Winamp again (its installer records its folder anew), then the plug-in.",
-     "UninstallString в " UNINSTALL_KEY " указывает на папку D:\\Old Winamp, но Winamp.exe там "
-     "нет: установите Winamp заново (его установщик запишет папку заново), затем плагин."},
+     NO_LEVELS_EN "UninstallString under " UNINSTALL_KEY " names the folder D:\\Old Winamp, but "
+                  "Winamp.exe is not there, and no Winamp is running: install Winamp again, "
+                  "which records its new folder, then the plug-in" PORTABLE_EN,
+     NO_LEVELS_RU "В параметре UninstallString раздела " UNINSTALL_KEY " записана папка D:\\Old "
+                  "Winamp, но Winamp.exe в ней нет, и Winamp не запущен: установите Winamp ещё "
+                  "раз (его установщик запишет новую папку), затем плагин" PORTABLE_RU},
+    // A running Winamp that no record leads to (a portable one): what it needs, as a list.
+    {"NoRecordButWinampRunning",
+     [](Findings& f) {
+         NoRecord(f);
+         NoRegion(f);
+     },
+     Step::RegionExists, NoPluginNotRecordedEn, NoPluginNotRecordedRu},
     // ---- 2: the plug-in's file in the vis folder the settings give
     {"SettingsThatCannotBeFollowed",
      [](Findings& f) {
@@ -241,12 +282,12 @@ const DiagnoseCase DiagnoseCases[] = {
          NotRunning(f);
      },
      Step::PluginFile,
-     "Winamp's settings cannot be read (" INI ": VISDir is not UTF-8 text, though Winamp reads it "
-     "as UTF-8: the file has no utf8 line, which Winamp takes for utf8=1): correct that file, "
-     "then run the plug-in's installer again.",
-     "Настройки Winamp не прочитать (" INI ": VISDir не текст в UTF-8, хотя Winamp читает его как "
-     "UTF-8: в файле нет строки utf8, а это для Winamp значит utf8=1): исправьте этот файл и "
-     "запустите установщик плагина снова."},
+     NO_LEVELS_EN "Winamp's settings cannot be read (" INI ": VISDir is not UTF-8 text, though "
+                  "Winamp reads it as UTF-8: the file has no utf8 line, which Winamp takes for "
+                  "utf8=1): correct that file, then run the plug-in's installer again.",
+     NO_LEVELS_RU "Не удаётся прочитать настройки Winamp (" INI ": VISDir не текст в UTF-8, хотя "
+                  "Winamp читает его как UTF-8: в файле нет строки utf8, а это для Winamp "
+                  "значит utf8=1): исправьте этот файл и снова запустите установщик плагина."},
     // A relative VISDir: where it leads from the player's folder, and that it is relative.
     {"PluginFileMissingInARelativeVisFolder",
      [](Findings& f) {
@@ -256,27 +297,43 @@ const DiagnoseCase DiagnoseCases[] = {
          NotRunning(f);
      },
      Step::PluginFile,
-     "vis_quorvantis2.dll is not in C:\\Program Files\\Winamp\\vis, where Winamp looks for "
-     "visualization plug-ins (VISDir in " INI "): run the plug-in's installer, or copy the file "
-     "there. " INI ": VISDir gives the relative path vis, which Winamp takes from the folder it is "
-     "started in: C:\\Program Files\\Winamp\\vis when it is started from its own folder (from a "
-     "shortcut or from Explorer).",
-     "vis_quorvantis2.dll нет в папке C:\\Program Files\\Winamp\\vis, где Winamp ищет плагины "
-     "визуализации (VISDir в " INI "): запустите установщик плагина или скопируйте файл туда. " INI
-     ": VISDir задаёт относительный путь vis, который Winamp отсчитывает от папки, в которой его "
-     "запустили: C:\\Program Files\\Winamp\\vis, если он запущен из своей папки (с ярлыка или из "
-     "Проводника)."},
+     NO_LEVELS_EN "vis_quorvantis2.dll is not in C:\\Program Files\\Winamp\\vis, where Winamp "
+                  "looks for visualization plug-ins (VISDir in " INI "): run the plug-in's "
+                  "installer, or copy the file there. " INI ": VISDir gives the relative path "
+                  "vis, which Winamp takes from the folder it is started in: C:\\Program "
+                  "Files\\Winamp\\vis when it is started from its own folder (from a shortcut or "
+                  "from Explorer).",
+     NO_LEVELS_RU "Файла vis_quorvantis2.dll нет в папке C:\\Program Files\\Winamp\\vis, где "
+                  "Winamp ищет плагины визуализации (VISDir в " INI "): запустите установщик "
+                  "плагина или скопируйте файл туда. " INI ": VISDir задаёт относительный путь "
+                  "vis, который Winamp отсчитывает от папки, в которой его запустили: C:\\Program "
+                  "Files\\Winamp\\vis, если он запущен из своей папки (с ярлыка или из "
+                  "Проводника)."},
     {"PluginFileMissing",
      [](Findings& f) {
          f.pluginFileThere = false;
          NoRegion(f);
      },
      Step::PluginFile,
-     "vis_quorvantis2.dll is not in C:\\Program Files\\Winamp\\Plugins, where Winamp looks for "
-     "visualization plug-ins (VISDir in " INI "): run the plug-in's installer, or copy the file "
-     "there.",
-     "vis_quorvantis2.dll нет в папке C:\\Program Files\\Winamp\\Plugins, где Winamp ищет плагины "
-     "визуализации (VISDir в " INI "): запустите установщик плагина или скопируйте файл туда."},
+     NO_LEVELS_EN "vis_quorvantis2.dll is not in C:\\Program Files\\Winamp\\Plugins, where Winamp "
+                  "looks for visualization plug-ins (no VISDir in " INI ": Winamp's default): run "
+                  "the plug-in's installer, or copy the file there.",
+     NO_LEVELS_RU "Файла vis_quorvantis2.dll нет в папке C:\\Program Files\\Winamp\\Plugins, где "
+                  "Winamp ищет плагины визуализации (в " INI " нет VISDir: это папка Winamp по "
+                  "умолчанию): запустите установщик плагина или скопируйте файл туда."},
+    {"PluginFileMissingWithoutASettingsFile",
+     [](Findings& f) {
+         f.settings->winampIniRead = false;
+         f.pluginFileThere = false;
+         NotRunning(f);
+     },
+     Step::PluginFile,
+     NO_LEVELS_EN "vis_quorvantis2.dll is not in C:\\Program Files\\Winamp\\Plugins, where Winamp "
+                  "looks for visualization plug-ins (" INI " is not there yet: Winamp's default): "
+                  "run the plug-in's installer, or copy the file there.",
+     NO_LEVELS_RU "Файла vis_quorvantis2.dll нет в папке C:\\Program Files\\Winamp\\Plugins, где "
+                  "Winamp ищет плагины визуализации (" INI " ещё нет: это папка Winamp по "
+                  "умолчанию): запустите установщик плагина или скопируйте файл туда."},
     // ---- 3: visplugin_name and visplugin_num
     {"NothingChosen",
      [](Findings& f) {
@@ -284,8 +341,30 @@ const DiagnoseCase DiagnoseCases[] = {
          NotRunning(f);
      },
      Step::PluginChosen,
-     "No visualization plug-in is chosen in " INI " (visplugin_name is not set)" REMEDY_EN,
-     "В " INI " не выбран плагин визуализации (visplugin_name не задан)" REMEDY_RU},
+     NO_LEVELS_EN "No visualization plug-in is chosen in " INI " (visplugin_name is not "
+                  "set)" REMEDY_EN,
+     NO_LEVELS_RU "В " INI " не выбран плагин визуализации (visplugin_name не задан)" REMEDY_RU},
+    // No winamp.ini yet: nothing to set in it, but what makes it.
+    {"NoSettingsFileYet",
+     [](Findings& f) {
+         f.settings->winampIniRead = false;
+         f.settings->visPluginName = {false, Text(u"")};
+         f.settings->visPluginNum = Byte(false, 0);
+         f.settings->visPluginAutoexec = Byte(false, 0);
+         NotRunning(f);
+     },
+     Step::PluginChosen,
+     NO_LEVELS_EN "Winamp starts no visualization plug-in on play (" INI " is not there yet: "
+                  "Winamp makes it when it first runs, with none chosen): run the plug-in's "
+                  "installer, which makes it, or start Winamp, choose vis_quorvantis2.dll under "
+                  "Options > Preferences > Plug-ins > Visualization and tick \"Autoexecute "
+                  "visualization plug-in on play\".",
+     NO_LEVELS_RU "Winamp не запускает плагин визуализации при проигрывании (" INI " ещё нет: "
+                  "Winamp создаёт этот файл при первом запуске, и плагин в нём не выбран): "
+                  "запустите установщик плагина, который создаст этот файл, или запустите Winamp, "
+                  "выберите vis_quorvantis2.dll в Options > Preferences > Plug-ins > "
+                  "Visualization и поставьте отметку \"Autoexecute visualization plug-in on "
+                  "play\"."},
     {"AnotherChosen",
      [](Findings& f) {
          AnotherChosen(f);
@@ -298,21 +377,20 @@ const DiagnoseCase DiagnoseCases[] = {
          NotRunning(f);
      },
      Step::PluginChosen,
-     INI " chooses module 1 of vis_quorvantis2.dll (visplugin_num=1), which has only module "
-         "0" REMEDY_EN,
-     "В " INI " выбран модуль 1 плагина vis_quorvantis2.dll (visplugin_num=1), а у него есть "
-     "только модуль 0" REMEDY_RU},
+     NO_LEVELS_EN INI " chooses module 1 of vis_quorvantis2.dll (visplugin_num=1), which has only "
+                      "module 0" REMEDY_EN,
+     NO_LEVELS_RU "В " INI " выбран модуль 1 плагина vis_quorvantis2.dll (visplugin_num=1), а у "
+                  "него есть только модуль 0" REMEDY_RU},
     {"ModuleKeptInOneByte",
      [](Findings& f) {
          f.settings->visPluginNum = Byte(true, 513);
          NotRunning(f);
      },
      Step::PluginChosen,
-     INI " chooses module 1 of vis_quorvantis2.dll (visplugin_num=513, which Winamp keeps in one "
-         "byte: 1), which has only module 0" REMEDY_EN,
-     "В " INI
-     " выбран модуль 1 плагина vis_quorvantis2.dll (visplugin_num=513, а Winamp хранит его "
-     "в одном байте: 1), а у него есть только модуль 0" REMEDY_RU},
+     NO_LEVELS_EN INI " chooses module 1 of vis_quorvantis2.dll (visplugin_num=513, which Winamp "
+                      "keeps in one byte: 1), which has only module 0" REMEDY_EN,
+     NO_LEVELS_RU "В " INI " выбран модуль 1 плагина vis_quorvantis2.dll (visplugin_num=513, а "
+                  "Winamp хранит его в одном байте: 1), а у него есть только модуль 0" REMEDY_RU},
     // visplugin_num=256 is module 0 to the player: the next check is the one that fails.
     {"Module256IsModule0",
      [](Findings& f) {
@@ -334,13 +412,14 @@ const DiagnoseCase DiagnoseCases[] = {
          NotRunning(f);
      },
      Step::Autoexec,
-     "Winamp starts no visualization plug-in on play (visplugin_autoexec=0 in " INI
-     "): tick \"Autoexecute visualization plug-in on play\" under Options > Preferences > "
-     "Plug-ins > Visualization, or, with Winamp closed, set visplugin_autoexec=1 there.",
-     "Winamp не запускает плагин визуализации при проигрывании (visplugin_autoexec=0 в " INI
-     "): поставьте отметку \"Autoexecute visualization plug-in on play\" в Options > "
-     "Preferences > Plug-ins > Visualization или, закрыв Winamp, задайте там "
-     "visplugin_autoexec=1."},
+     NO_LEVELS_EN "Winamp starts no visualization plug-in on play (visplugin_autoexec=0 in " INI
+                  "): tick \"Autoexecute visualization plug-in on play\" under Options > "
+                  "Preferences > Plug-ins > Visualization, or, with Winamp closed, set "
+                  "visplugin_autoexec=1 there.",
+     NO_LEVELS_RU "Winamp не запускает плагин визуализации при проигрывании (visplugin_autoexec=0 "
+                  "в " INI "): поставьте отметку \"Autoexecute visualization plug-in on play\" в "
+                  "Options > Preferences > Plug-ins > Visualization или закройте Winamp и задайте "
+                  "в этом файле visplugin_autoexec=1."},
     // One byte: 256 is off to the player.
     {"Autoexec256",
      [](Findings& f) {
@@ -348,32 +427,32 @@ const DiagnoseCase DiagnoseCases[] = {
          NotRunning(f);
      },
      Step::Autoexec,
-     "Winamp starts no visualization plug-in on play (visplugin_autoexec=256 in " INI
-     ", which Winamp keeps in one byte: 0): tick \"Autoexecute visualization plug-in on play\" "
-     "under Options > Preferences > Plug-ins > Visualization, or, with Winamp closed, set "
-     "visplugin_autoexec=1 there.",
-     "Winamp не запускает плагин визуализации при проигрывании (visplugin_autoexec=256 в " INI
-     ", а Winamp хранит его в одном байте: 0): поставьте отметку \"Autoexecute visualization "
-     "plug-in on play\" в Options > Preferences > Plug-ins > Visualization или, закрыв Winamp, "
-     "задайте там visplugin_autoexec=1."},
+     NO_LEVELS_EN "Winamp starts no visualization plug-in on play (visplugin_autoexec=256 in " INI
+                  ", which Winamp keeps in one byte: 0): tick \"Autoexecute visualization plug-in "
+                  "on play\" under Options > Preferences > Plug-ins > Visualization, or, with "
+                  "Winamp closed, set visplugin_autoexec=1 there.",
+     NO_LEVELS_RU "Winamp не запускает плагин визуализации при проигрывании "
+                  "(visplugin_autoexec=256 в " INI ", а Winamp хранит его в одном байте: 0): "
+                  "поставьте отметку \"Autoexecute visualization plug-in on play\" в Options > "
+                  "Preferences > Plug-ins > Visualization или закройте Winamp и задайте в этом "
+                  "файле visplugin_autoexec=1."},
     {"AutoexecNotSet",
      [](Findings& f) {
          f.settings->visPluginAutoexec = Byte(false, 0);
          NoRegion(f);
      },
      Step::Autoexec,
-     "Winamp starts no visualization plug-in on play (no visplugin_autoexec in " INI
-     ", and Winamp's default is 0): tick \"Autoexecute visualization plug-in on play\" under "
-     "Options > Preferences > Plug-ins > Visualization, or, with Winamp closed, set "
-     "visplugin_autoexec=1 there.",
-     "Winamp не запускает плагин визуализации при проигрывании (в " INI
-     " нет visplugin_autoexec, а по умолчанию у Winamp 0): поставьте отметку \"Autoexecute "
-     "visualization plug-in on play\" в Options > Preferences > Plug-ins > Visualization или, "
-     "закрыв Winamp, задайте там visplugin_autoexec=1."},
+     NO_LEVELS_EN "Winamp starts no visualization plug-in on play (no visplugin_autoexec in " INI
+                  ", and Winamp's default is 0): tick \"Autoexecute visualization plug-in on "
+                  "play\" under Options > Preferences > Plug-ins > Visualization, or, with Winamp "
+                  "closed, set visplugin_autoexec=1 there.",
+     NO_LEVELS_RU "Winamp не запускает плагин визуализации при проигрывании (в " INI " нет "
+                  "visplugin_autoexec, а по умолчанию у Winamp 0): поставьте отметку "
+                  "\"Autoexecute visualization plug-in on play\" в Options > Preferences > "
+                  "Plug-ins > Visualization или закройте Winamp и задайте в этом файле "
+                  "visplugin_autoexec=1."},
     // ---- 5 to 7: the player, the region, its levels
     {"EverythingSetButThePlayer", NotRunning, Step::PlayerRunning, NoPlayerEn, NoPlayerRu},
-    {"NoPlayerEvenWithLevelsChanging", [](Findings& f) { f.playerRunning = false; },
-     Step::PlayerRunning, NoPlayerEn, NoPlayerRu},
     {"RegionMissing", NoRegion, Step::RegionExists, NoPluginEn, NoPluginRu},
     {"RegionTooSmall",
      [](Findings& f) {
@@ -381,36 +460,52 @@ const DiagnoseCase DiagnoseCases[] = {
          f.levelsChange.reset();
      },
      Step::RegionExists,
-     "Another program has made a region named QuorvantisMP3Data smaller than 312 bytes, so the "
-     "plug-in cannot use it: close that program, then start the plug-in again.",
-     "Другая программа создала область QuorvantisMP3Data меньше 312 байт, и плагин не может ею "
-     "пользоваться: закройте эту программу и запустите плагин снова."},
+     CANNOT_SEND_EN "Another program has made a region named QuorvantisMP3Data smaller than 312 "
+                    "bytes, so the plug-in cannot use it: close that program, then start the "
+                    "plug-in again.",
+     CANNOT_SEND_RU "Другая программа создала область общей памяти QuorvantisMP3Data меньше 312 "
+                    "байт, и плагин не может ею пользоваться: закройте эту программу и снова "
+                    "запустите плагин."},
     {"NameHeldByAnotherObject",
      [](Findings& f) {
          f.region = RegionState::Unusable;
          f.levelsChange.reset();
      },
      Step::RegionExists,
-     "The name QuorvantisMP3Data is held by something this program cannot read as the region "
-     "(Windows error 6 (The handle is invalid.)): close the program that holds it, then start the "
-     "plug-in again.",
-     "Имя QuorvantisMP3Data занято тем, что эта программа не может прочитать как область "
-     "(Windows error 6 (The handle is invalid.)): закройте программу, которая его держит, и "
-     "запустите плагин снова."},
-    {"LevelsStill",
+     CANNOT_SEND_EN "The name QuorvantisMP3Data is held by something this program cannot read as "
+                    "the region (Windows error 6 (The handle is invalid.)): close the program "
+                    "that holds it, then start the plug-in again.",
+     CANNOT_SEND_RU "Имя QuorvantisMP3Data занято объектом, который эта программа не может "
+                    "прочитать как область общей памяти (Windows error 6 (The handle is "
+                    "invalid.)): закройте программу, которая его держит, и снова запустите "
+                    "плагин."},
+    {"LevelsStill", Still, Step::LevelsChange, StoppedEn, StoppedRu},
+    // Another host, which has no window of Winamp's class, or a player that has closed while
+    // the display program holds the region.
+    {"LevelsStillWithoutWinampsWindow",
      [](Findings& f) {
-         f.levelsChange = false;
-         f.unchangedSeconds = 5;
+         Still(f);
+         f.playerRunning = false;
      },
      Step::LevelsChange,
-     "The levels have not changed for 5 s: Winamp is stopped, paused or playing silence; press "
-     "Play in Winamp.",
-     "Уровни не менялись 5 с: Winamp остановлен, на паузе или играет тишину; нажмите Play в "
-     "Winamp."},
+     STILL_EN "The player is stopped, paused or playing silence, or it has closed: press Play in "
+              "it, or start it again.",
+     STILL_RU "Проигрыватель остановлен, стоит на паузе, играет тишину или закрыт: нажмите в нём "
+              "Play или запустите его снова."},
+    // Levels that arrive say that the plug-in runs: the files have nothing to add.
+    {"LevelsStillWhateverTheFilesSay",
+     [](Findings& f) {
+         Still(f);
+         AnotherChosen(f);
+         f.player->hasPlayer = false;
+     },
+     Step::LevelsChange, StoppedEn, StoppedRu},
     {"AllWell", [](Findings&) {}, std::nullopt, AllWellEn, AllWellRu},
-    // ---- levels that change in the running player: the plug-in runs there, whatever the
+    // ---- levels that change: the plug-in runs, in Winamp or any other host, whatever the
     // files say (the player reads them only when it starts, and writes the plug-in's settings
     // only when its Preferences close; a portable one has no records)
+    {"LevelsChangingWithoutWinampsWindow", [](Findings& f) { f.playerRunning = false; },
+     std::nullopt, AllWellEn, AllWellRu},
     {"ChosenInTheRunningPlayerOnly", AnotherChosen, std::nullopt, AllWellEn, AllWellRu},
     {"RunningPlayerWithoutRecords", NoRecord, std::nullopt, AllWellEn, AllWellRu},
     // ... but not where the player runs and the plug-in does not: the order holds.
@@ -421,25 +516,44 @@ const DiagnoseCase DiagnoseCases[] = {
      },
      Step::PluginChosen, AnotherChosenEn, AnotherChosenRu},
     // ---- what was not probed is passed over: a later finding still counts
-    {"SettingsAndPlayerNotProbed",
+    {"SettingsNotProbed",
      [](Findings& f) {
          f.player.reset();
          f.settings.reset();
          f.pluginFileThere.reset();
-         f.playerRunning.reset();
          NoRegion(f);
      },
-     Step::RegionExists, NoPluginEn, NoPluginRu},
+     Step::RegionExists, NoPluginNotRecordedEn, NoPluginNotRecordedRu},
     {"NothingProbed", [](Findings& f) { f = Findings(); }, std::nullopt, AllWellEn, AllWellRu},
 };
 
+#undef NO_LEVELS_EN
+#undef NO_LEVELS_RU
+#undef CANNOT_SEND_EN
+#undef CANNOT_SEND_RU
+#undef STILL_EN
+#undef STILL_RU
 #undef REMEDY_EN
 #undef REMEDY_RU
 #undef INI
 #undef UNINSTALL_KEY
+#undef PORTABLE_EN
+#undef PORTABLE_RU
 
 INSTANTIATE_TEST_SUITE_P(Findings, DiagnoseFirstFailure, testing::ValuesIn(DiagnoseCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Only where nothing arrives are the player's folder and settings worth reading.
+TEST(SettingsFindings, AreNeededOnlyWhereTheRegionIsNotOpen) {
+    Findings f;
+    f.region = RegionState::Open;
+    EXPECT_FALSE(NeedsSettingsFindings(f));
+    for (const RegionState state :
+         {RegionState::Missing, RegionState::TooSmall, RegionState::Unusable}) {
+        f.region = state;
+        EXPECT_TRUE(NeedsSettingsFindings(f));
+    }
+}
 
 // The watch's findings: nothing about the levels until they have changed or held still for two
 // seconds.
@@ -460,30 +574,92 @@ TEST(RegionFindings, SayNothingOfTheLevelsBeforeTwoSeconds) {
     EXPECT_EQ(f.levelsChange, true);
 }
 
-// The status line: the region's state, and the sentence once the region is missing or its
-// levels have held still for two seconds.
-TEST(StatusLine, GivesTheStateAndTheSentenceWhenItIsNews) {
-    const Diagnosis sentence = {Step::LevelsChange, "Sentence."};
+// The status line: that levels arrive, or that they have only just appeared; once the region is
+// missing or its levels have held still for two seconds, the diagnosis's line.
+TEST(StatusLine, SaysWhatArrivesAndTheDiagnosisWhenItIsNews) {
+    const Diagnosis stopped = {Step::LevelsChange, "Headline.", "What to change."};
     RegionWatch w;
-    EXPECT_EQ(StatusLine(w, 0, sentence, Language::English),
-              "QuorvantisMP3Data: not there. Sentence.");
-    EXPECT_EQ(StatusLine(w, 0, sentence, Language::Russian), "QuorvantisMP3Data: нет. Sentence.");
+    EXPECT_EQ(StatusLine(w, 0, stopped, Language::English), "Headline. What to change.")
+        << "no reading yet: not there";
     BandLevels levels = {};
     w.Update(RegionState::Open, levels, 0);
-    EXPECT_EQ(StatusLine(w, 1999, sentence, Language::English),
-              "QuorvantisMP3Data: open, levels unchanged for 1 s");
-    EXPECT_EQ(StatusLine(w, 2000, sentence, Language::Russian),
-              "QuorvantisMP3Data: открыта, уровни не менялись 2 с. Sentence.");
+    EXPECT_EQ(StatusLine(w, 1999, stopped, Language::English), "Waiting for the levels to change.");
+    EXPECT_EQ(StatusLine(w, 1999, stopped, Language::Russian),
+              "Ждём, когда уровни начнут меняться.");
+    EXPECT_EQ(StatusLine(w, 2000, stopped, Language::Russian), "Headline. What to change.");
     levels[0] = 1;
     w.Update(RegionState::Open, levels, 2500);
-    EXPECT_EQ(StatusLine(w, 2600, sentence, Language::English),
-              "QuorvantisMP3Data: open, levels changing");
+    EXPECT_EQ(StatusLine(w, 2600, stopped, Language::English), "The plug-in is sending levels.");
+    EXPECT_EQ(StatusLine(w, 2600, stopped, Language::Russian), "Плагин передаёт уровни.");
     w.Update(RegionState::TooSmall, levels, 3000);
-    EXPECT_EQ(StatusLine(w, 3000, sentence, Language::English),
-              "QuorvantisMP3Data: smaller than 312 bytes. Sentence.");
-    w.Update(RegionState::Unusable, levels, 3000);
-    EXPECT_EQ(StatusLine(w, 3000, sentence, Language::Russian),
-              "QuorvantisMP3Data: не читается. Sentence.");
+    EXPECT_EQ(StatusLine(w, 3000, stopped, Language::English), "Headline. What to change.");
 }
+
+// ---- the status line's lines ---------------------------------------------------------------
+
+// A font of the tests' own: every character 10 units wide, the ellipsis 6.
+int Width(std::u16string_view text) {
+    int width = 0;
+    for (const char16_t c : text) {
+        width += c == Ellipsis ? 6 : 10;
+    }
+    return width;
+}
+
+struct FitCase {
+    const char* name;
+    std::u16string text;
+    int width;
+    std::size_t maxLines;
+    std::vector<std::u16string> lines;
+};
+
+class StatusLines : public testing::TestWithParam<FitCase> {};
+
+TEST_P(StatusLines, FitTheirBox) {
+    const FitCase& c = GetParam();
+    const std::vector<std::u16string> lines = FitLines(c.text, c.width, c.maxLines, Width);
+    EXPECT_EQ(lines, c.lines);
+    for (const std::u16string& line : lines) {
+        EXPECT_LE(Width(line), std::max(c.width, 10)) << "wider than its box";
+    }
+}
+
+const FitCase FitCases[] = {
+    {"FitOnOneLine", u"No levels.", 100, 3, {u"No levels."}},
+    {"BreakAtSpaces",
+     u"No levels: the plug-in is not running.",
+     120,
+     5,
+     {u"No levels:", u"the plug-in", u"is not", u"running."}},
+    {"TakeSpacesInARowForOne", u"a  b", 100, 1, {u"a b"}},
+    // A path wider than the box: after its last backslash that fits, else where it no longer
+    // fits.
+    {"BreakALongPathAfterABackslash",
+     u"in C:\\Program Files\\Winamp\\Plugins now",
+     100,
+     6,
+     {u"in", u"C:\\Program", u"Files\\", u"Winamp\\", u"Plugins", u"now"}},
+    {"BreakAWordWithoutBackslashesWhereItNoLongerFits",
+     u"HKLMSoftwareMicrosoft",
+     50,
+     5,
+     {u"HKLMS", u"oftwa", u"reMic", u"rosof", u"t"}},
+    // Too few lines: the last one cut to leave room for the ellipsis.
+    {"CutTheLastLineWithAnEllipsis", u"one two three four", 90, 2, {u"one two", u"three\u2026"}},
+    {"CutAWordThatFillsTheLastLine", u"abcdefghij klm", 100, 1, {u"abcdefghi\u2026"}},
+    {"CutInsideALongWord",
+     u"abcdefghijklmnopqrstuvwxyz",
+     100,
+     2,
+     {u"abcdefghij", u"klmnopqrs\u2026"}},
+    // A box narrower than a character: one a line, and at least one line.
+    {"KeepACharacterALineInANarrowBox", u"ab", 5, 2, {u"a", u"b"}},
+    {"KeepOneLineWhereNoneWasAllowed", u"ab cd", 100, 0, {u"ab cd"}},
+    {"GiveNoLinesForNoText", u"", 100, 3, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, StatusLines, testing::ValuesIn(FitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -133,6 +133,24 @@ const SoundCase SoundCases[] = {
 INSTANTIATE_TEST_SUITE_P(Formats, SoundSignature, testing::ValuesIn(SoundCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Any sound file, for the line on one given where a plug-in goes: WAV too (its RIFF form, and
+// RF64 and BW64 for files over 4 GB: "RF64" or "BW64", a size, "WAVE"), and the other formats.
+TEST(SoundFile, IsAWavOrAnotherFormat) {
+    for (const char* wav : {"RIFF", "RF64", "BW64"}) {
+        const Bytes head = Join(Text(wav), Text("\xFF\xFF\xFF\xFF"
+                                                "WAVEfmt "));
+        const SoundFormat* f = SoundFileFormat(head.data(), head.size());
+        ASSERT_NE(f, nullptr) << wav;
+        EXPECT_STREQ(f->name, "a WAV file") << wav;
+    }
+    const Bytes avi = Text("RIFF\x24\x00\x00\x00"
+                           "AVI LIST");
+    ASSERT_NE(SoundFileFormat(avi.data(), avi.size()), nullptr);
+    EXPECT_STREQ(SoundFileFormat(avi.data(), avi.size())->name, "an AVI file");
+    const Bytes text = Text("hello wave file");
+    EXPECT_EQ(SoundFileFormat(text.data(), text.size()), nullptr);
+}
+
 // A DOS header whose e_lfanew (at 0x3C) points to 0x80, where the PE signature, the file header
 // (machine first) and the optional header's magic lie.
 Bytes PeImage(std::uint16_t machine, std::uint16_t magic) {

@@ -112,6 +112,33 @@ TEST(EntryOption, IsTheEntryTheUninstallStringNames) {
     EXPECT_EQ(Show(EntryOption(u"\"C:\\a /ENTRY=x\\u.exe\" /S")), Show(u""));
 }
 
+struct OptionCase {
+    const char* name;
+    std::u16string line;
+    bool has; // /NOBANDVIEW
+};
+
+const OptionCase OptionCases[] = {
+    {"GivenBeforeTheFolder", u"setup.exe /S /NOBANDVIEW /D=C:\\Winamp", true},
+    {"GivenInLowerCase", u"setup.exe /nobandview /S", true},
+    {"NotGiven", u"setup.exe /S /D=C:\\Winamp", false},
+    {"PartOfTheFolderAfterD", u"setup.exe /S /D=C:\\My Apps /NOBANDVIEW", false},
+    {"InTheProgramsQuotedPath", u"\"C:\\a /NOBANDVIEW\\setup.exe\" /S", false},
+    {"QuotedAsNsisTakesOptions", u"setup.exe \"/NOBANDVIEW\" /S", true},
+    {"LongerOption", u"setup.exe /NOBANDVIEWS", false},
+};
+
+class CommandLineOption : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(CommandLineOption, IsFoundOnlyAmongTheOptionsBeforeTheFolder) {
+    EXPECT_EQ(HasOption(GetParam().line, u"/NOBANDVIEW"), GetParam().has);
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, CommandLineOption, testing::ValuesIn(OptionCases),
+                         [](const testing::TestParamInfo<OptionCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 struct CharacterCase {
     const char* name;
     std::u16string path;

@@ -433,7 +433,7 @@ const ChoiceSentenceCase ChoiceSentenceCases[] = {
      u"play\" "
      u"under"
      u" " QV_PAGE u", or, with Winamp closed, set visplugin_autoexec=1 there.",
-     u"Winamp не запускает плагин визуализации при проигрывании (visplugin_autoexec=0 в " QV_INI u"): поставьте отметку \"Autoexecute visualization plug-in on play\" в " QV_PAGE u" или, закрыв Winamp, задайте там visplugin_autoexec=1."},
+     u"Winamp не запускает плагин визуализации при проигрывании (visplugin_autoexec=0 в " QV_INI u"): поставьте отметку \"Autoexecute visualization plug-in on play\" в " QV_PAGE u" или закройте Winamp и задайте в этом файле visplugin_autoexec=1."},
     {"Autoexec256", "[Winamp]\r\nvisplugin_autoexec=256\r\n", false, AutoexecOff, u"",
      u"Winamp starts no visualization plug-in on play (visplugin_autoexec=256 in " QV_INI u", "
      u"which "
@@ -455,7 +455,8 @@ const ChoiceSentenceCase ChoiceSentenceCases[] = {
      u"в"
      u" " QV_INI u", а Winamp хранит его в одном байте: 0): поставьте отметку \"Autoexecute "
      u"visualization "
-     u"plug-in on play\" в " QV_PAGE u" или, закрыв Winamp, задайте там visplugin_autoexec=1."},
+     u"plug-in on play\" в " QV_PAGE u" или закройте Winamp и задайте в этом файле "
+     u"visplugin_autoexec=1."},
     {"AutoexecNotSet", "[Winamp]\r\n", false, AutoexecOff, u"",
      u"Winamp starts no visualization plug-in on play (no visplugin_autoexec in " QV_INI u", and "
      u"Winamp'"
@@ -476,30 +477,40 @@ const ChoiceSentenceCase ChoiceSentenceCases[] = {
      u"(в"
      u" " QV_INI u" нет visplugin_autoexec, а по умолчанию у Winamp 0): поставьте отметку "
      u"\"Autoexecute "
-     u"visualization plug-in on play\" в " QV_PAGE u" или, закрыв Winamp, задайте там "
+     u"visualization plug-in on play\" в " QV_PAGE u" или закройте Winamp и задайте в этом файле "
      u"visplugin_autoexec=1."},
+    // No file to set anything in: one sentence for both reasons, which names what makes it.
     {"NoSettingsFileYet", nullptr, false, AutoexecOff, u"",
-     u"Winamp starts no visualization plug-in on play (" QV_INI u" is not there yet, so "
-     u"visplugin_autoexec is 0): tick "
-     u"\"Autoexecute visualization "
-     u"plug-in "
-     u"on play\" under " QV_PAGE u", or, with Winamp closed, set visplugin_autoexec=1 there.",
-     u"Winamp не запускает плагин визуализации при проигрывании "
-     u"(" QV_INI u" пока нет, так что visplugin_autoexec равен 0): поставьте отметку \"Autoexecute "
-     u"visualization plug-in on play\" в " QV_PAGE u" или, закрыв Winamp, задайте там "
-     u"visplugin_autoexec=1."},
+     u"Winamp starts no visualization plug-in on play (" QV_INI u" is not there yet: Winamp makes "
+     u"it when it first runs, with none chosen): run the plug-in's installer, which makes it, or "
+     u"start Winamp, choose a plug-in under " QV_PAGE u" and tick \"Autoexecute visualization "
+     u"plug-in on play\".",
+     u"Winamp не запускает плагин визуализации при проигрывании (" QV_INI u" ещё нет: Winamp "
+     u"создаёт этот файл при первом запуске, и плагин в нём не выбран): запустите установщик "
+     u"плагина, который создаст этот файл, или запустите Winamp, выберите плагин "
+     u"в " QV_PAGE u" и поставьте отметку \"Autoexecute visualization plug-in on play\"."},
     {"NothingChosen", "[Winamp]\r\nvisplugin_autoexec=1\r\n", false, NoPluginChosen, u"",
      u"No visualization plug-in is chosen in " QV_INI u" (visplugin_name is not set): choose one "
      u"under " QV_PAGE u", or run the plug-in's installer.",
      u"В " QV_INI u" не выбран плагин визуализации (visplugin_name не задан): выберите его "
      u"в " QV_PAGE u" или запустите установщик плагина."},
-    {"NothingChosenWithASuggestion", nullptr, false, NoPluginChosen, u"vis_quorvantis2.dll",
-     u"No visualization plug-in is chosen in " QV_INI u" (it is not there yet): choose "
+    {"NothingChosenWithASuggestion", "[Winamp]\r\nvisplugin_autoexec=1\r\n", false, NoPluginChosen,
+     u"vis_quorvantis2.dll",
+     u"No visualization plug-in is chosen in " QV_INI u" (visplugin_name is not set): choose "
      u"vis_quorvantis2.dll under " QV_PAGE u", or, with Winamp closed, set "
      u"visplugin_name=vis_quorvantis2.dll and visplugin_num=0 there.",
-     u"В " QV_INI u" не выбран плагин визуализации (его пока нет): выберите vis_quorvantis2.dll "
-     u"в " QV_PAGE u" или, закрыв Winamp, задайте там visplugin_name=vis_quorvantis2.dll и "
-     u"visplugin_num=0."},
+     u"В " QV_INI u" не выбран плагин визуализации (visplugin_name не задан): выберите "
+     u"vis_quorvantis2.dll в " QV_PAGE u" или закройте Winamp и задайте в этом файле "
+     u"visplugin_name=vis_quorvantis2.dll и visplugin_num=0."},
+    {"NothingChosenWithoutASettingsFile", nullptr, false, NoPluginChosen, u"vis_quorvantis2.dll",
+     u"Winamp starts no visualization plug-in on play (" QV_INI u" is not there yet: Winamp makes "
+     u"it when it first runs, with none chosen): run the plug-in's installer, which makes it, or "
+     u"start Winamp, choose vis_quorvantis2.dll under " QV_PAGE u" and tick \"Autoexecute "
+     u"visualization plug-in on play\".",
+     u"Winamp не запускает плагин визуализации при проигрывании (" QV_INI u" ещё нет: Winamp "
+     u"создаёт этот файл при первом запуске, и плагин в нём не выбран): запустите установщик "
+     u"плагина, который создаст этот файл, или запустите Winamp, выберите vis_quorvantis2.dll "
+     u"в " QV_PAGE u" и поставьте отметку \"Autoexecute visualization plug-in on play\"."},
     {"FileMissing", "[Winamp]\r\nvisplugin_name=vis_gone.dll\r\nvisplugin_autoexec=1\r\n", false,
      PluginFileMissing, u"",
      u"C:\\Program Files\\Winamp\\Plugins\\vis_gone.dll is not there, though visplugin_name "

@@ -3,6 +3,8 @@
 // while the file still chooses this plug-in, and nothing at all once the user has chosen again.
 #include "settings_choice.h"
 
+#include "memory_platform.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -137,5 +139,56 @@ TEST(ChoiceRecord, RefusesALineTheFileCouldNotHold) {
     EXPECT_EQ(GiveBackChoice(Chosen(PlayerFile), record, Append, &out), GiveBack::BadRecord);
     EXPECT_EQ(out, "");
 }
+
+// The uninstaller's line on the settings, in each language, for each outcome.
+struct BackCase {
+    const char* name;
+    SettingsBack what;
+    std::string_view plugin;
+    Language language;
+    const char* says;
+};
+
+const BackCase BackCases[] = {
+    {"GivenBackNamesThePlugin", SettingsBack::GivenBack, "vis_milk2.dll", Language::English,
+     "Winamp's settings were put back as they were before the install: its visualization plug-in "
+     "is vis_milk2.dll again (in C:\\Winamp\\winamp.ini)."},
+    {"GivenBackNamesThePluginInRussian", SettingsBack::GivenBack, "vis_milk2.dll",
+     Language::Russian,
+     "Настройки Winamp возвращены к прежним: снова выбран плагин визуализации vis_milk2.dll "
+     "(файл C:\\Winamp\\winamp.ini)."},
+    {"GivenBackWithNoneChosenInRussian", SettingsBack::GivenBack, "", Language::Russian,
+     "Настройки Winamp возвращены к прежним: плагин визуализации, как и раньше, не выбран (файл "
+     "C:\\Winamp\\winamp.ini)."},
+    // Bytes of another code page are not shown as if they were letters.
+    {"GivenBackANameNotInAscii", SettingsBack::GivenBack, "vis_\xCF\xEB.dll", Language::English,
+     "Winamp's settings were put back as they were before the install: the visualization "
+     "plug-in chosen before is chosen again (in C:\\Winamp\\winamp.ini)."},
+    {"ChosenSinceInRussian", SettingsBack::ChosenSince, "", Language::Russian,
+     "Настройки Winamp оставлены как есть: после установки в Winamp выбрали другой плагин "
+     "визуализации (файл C:\\Winamp\\winamp.ini)."},
+    {"NotChangedInRussian", SettingsBack::NotChanged, "", Language::Russian,
+     "Программа установки не меняла настройки Winamp, поэтому возвращать было нечего."},
+    {"FileGoneInRussian", SettingsBack::FileGone, "", Language::Russian,
+     "Файла настроек Winamp C:\\Winamp\\winamp.ini больше нет, поэтому возвращать было нечего."},
+    {"BadRecord", SettingsBack::BadRecord, "", Language::English,
+     "Winamp's settings were left as they are: the uninstall entry's record of them is damaged "
+     "(in C:\\Winamp\\winamp.ini)."},
+};
+
+class SettingsBackLine : public testing::TestWithParam<BackCase> {};
+
+TEST_P(SettingsBackLine, SaysWhatBecameOfTheSettings) {
+    const BackCase& c = GetParam();
+    char16_t text[1024];
+    const std::size_t length =
+        DescribeSettingsBack(c.what, c.plugin, u"C:\\Winamp\\winamp.ini", text, 1024, c.language);
+    EXPECT_EQ(memoryplatform::Utf8({text, length}), c.says);
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, SettingsBackLine, testing::ValuesIn(BackCases),
+                         [](const testing::TestParamInfo<BackCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -44,7 +44,7 @@ Opened OpenFile(const fs::path& path) {
     EXPECT_TRUE(file->ok()) << path
                             << ": missing: run tests/support/make_sound_files.py "
                                "(ctest runs it first)";
-    o.reader = WavReader::Open(std::move(file), o.warnings, o.error);
+    o.reader = WavReader::Open(std::move(file), path.string(), o.warnings, o.error);
     return o;
 }
 
@@ -146,7 +146,7 @@ TEST_P(UnplayableFile, IsNamedWithItsHint) {
     const SoundFile& f = GetParam();
     Opened o = OpenFile(PathOf(f));
     EXPECT_EQ(o.reader, nullptr);
-    EXPECT_EQ(o.error, f.error);
+    EXPECT_EQ(o.error, RefusalIn(f, std::string(SOUND_FILES_DIR) + "/"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, UnplayableFile,

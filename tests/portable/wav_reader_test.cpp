@@ -31,13 +31,17 @@ struct Opened {
     std::string error;
 };
 
+// The path the cases' files have, for the commands the reader's hints give: spaces and
+// Cyrillic letters, as users' files have them.
+#define FILE_PATH "C:\\Мои звуки\\тон 1.wav"
+
 // Opens an exactly sized heap copy of `file`, so that a read one byte past its end lands outside
 // the allocation, where AddressSanitizer sees it.
-Opened Open(const Bytes& file) {
+Opened Open(const Bytes& file, const std::string& path = FILE_PATH) {
     Opened o;
     o.image.reset(new std::uint8_t[file.size()]);
     std::copy(file.begin(), file.end(), o.image.get());
-    o.reader = WavReader::Open(std::make_unique<MemoryByteSource>(o.image.get(), file.size()),
+    o.reader = WavReader::Open(std::make_unique<MemoryByteSource>(o.image.get(), file.size()), path,
                                o.warnings, o.error);
     return o;
 }
@@ -357,13 +361,19 @@ Bytes WithFmt(const Fmt& f) {
     return Riff({Chunk("fmt ", FmtBody(f)), Chunk("data", StereoData)});
 }
 
-// The hint every refused format ends with.
-#define CONVERT "; convert it with: sox in.wav -b 16 out.wav"
+// The hint every refused format ends with: sox's line for the file, beside it.
+#define CONVERT                                                                                    \
+    "; convert it with: sox \"C:\\Мои звуки\\тон 1.wav\" -b 16 \"C:\\Мои звуки\\тон 1-16bit.wav\""
+// ffmpeg's, where the file is no WAV: another name than the file's own.
+#define FFMPEG "ffmpeg -i \"C:\\Мои звуки\\тон 1.wav\" \"C:\\Мои звуки\\тон 1-pcm.wav\""
 // What a file that is no WAV at all is told.
-#define NOT_WAV "give a WAV file, or make one with: ffmpeg -i FILE out.wav"
+#define NOT_WAV "give a WAV file, or make one with: " FFMPEG
+// What a file whose chunks do not hold together is told, and one without sound.
+#define DAMAGED "; the file is damaged: make it again from its source"
+#define NO_AUDIO "; give a WAV file with sound in it"
 
 const RefusedCase RefusedCases[] = {
-    {"Empty", [] { return Bytes{}; }, "too short for a RIFF header (0 bytes); " NOT_WAV},
+    {"Empty", [] { return Bytes{}; }, "an empty file (0 bytes)" NO_AUDIO},
     {"ElevenBytes",
      [] {
          Bytes b = GoodStereo();
@@ -380,9 +390,9 @@ const RefusedCase RefusedCases[] = {
     // Other formats by their first bytes (file_signatures_test.cpp has them all); also a file
     // too short for a RIFF header.
     {"AviForm", [] { return Riff({Chunk("fmt ", FmtBody({}))}, "AVI "); },
-     "an AVI file, not WAV; convert it with: ffmpeg -i in.avi out.wav"},
+     "an AVI file, not WAV; convert it with: " FFMPEG},
     {"Id3TagOnly", [] { return Bytes{'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0}; },
-     "an MP3 file (with an ID3 tag), not WAV; convert it with: ffmpeg -i in.mp3 out.wav"},
+     "an MP3 file (with an ID3 tag), not WAV; convert it with: " FFMPEG},
     {"BigEndianRifx",
      [] {
          Bytes b = GoodStereo();
@@ -397,35 +407,35 @@ const RefusedCase RefusedCases[] = {
          return b;
      },
      "not playable: RF64 (a WAV for files over 4 GB)" CONVERT},
-    {"HeaderOnly", [] { return Patch32(Riff({}), RiffSizeAt, 100); }, "no fmt chunk"},
+    {"HeaderOnly", [] { return Patch32(Riff({}), RiffSizeAt, 100); }, "no fmt chunk" DAMAGED},
     {"CutChunkHeader",
      [] {
          return Riff({Chunk("fmt ", FmtBody({})), {'d', 'a', 't', 'a'}});
      },
-     "truncated chunk header at byte 36"},
+     "truncated chunk header at byte 36" DAMAGED},
     // A size near 4 GiB must not wrap the bound check.
     {"ChunkSizeNear4GiB", [] { return Riff({ChunkClaiming("fmt ", 0xFFFFFFF8u, FmtBody({}))}); },
-     "truncated: chunk 'fmt ' announces 4294967288 bytes, 16 remain"},
+     "truncated: chunk 'fmt ' announces 4294967288 bytes, 16 remain" DAMAGED},
     {"ListCutBeforeData",
      [] {
          return Riff(
              {Chunk("fmt ", FmtBody({})), ChunkClaiming("LIST", 100, {'I', 'N', 'F', 'O'})});
      },
-     "truncated: chunk 'LIST' announces 100 bytes, 4 remain"},
+     "truncated: chunk 'LIST' announces 100 bytes, 4 remain" DAMAGED},
     {"ShortFmt",
      [] {
          Bytes body = FmtBody({});
          body.resize(14);
          return Riff({Chunk("fmt ", body), Chunk("data", StereoData)});
      },
-     "fmt chunk is 14 bytes, shorter than the 16 of PCM"},
+     "fmt chunk is 14 bytes, shorter than the 16 of PCM" DAMAGED},
     {"ShortExtensible",
      [] {
          Bytes body = ExtensibleBody({}, 1);
          body.resize(24);
          return Riff({Chunk("fmt ", body), Chunk("data", StereoData)});
      },
-     "extensible fmt chunk is 24 bytes, shorter than 40"},
+     "extensible fmt chunk is 24 bytes, shorter than 40" DAMAGED},
     {"MicrosoftAdpcm",
      [] {
          return WithFmt({0x0002, 2, 44100, 4});
@@ -476,68 +486,100 @@ const RefusedCase RefusedCases[] = {
      [] {
          return WithFmt({1, 0, 44100, 16});
      },
-     "inconsistent fmt chunk: 0 channels"},
+     "inconsistent fmt chunk: 0 channels" DAMAGED},
     {"RateTooLow",
      [] {
          return WithFmt({1, 2, 7999, 16});
      },
-     "not playable: sample rate 7999 Hz, outside 8000 to 192000 Hz; convert it with: sox in.wav "
-     "-r 44100 out.wav"},
+     "not playable: sample rate 7999 Hz, outside 8000 to 192000 Hz; convert it with: sox "
+     "\"C:\\Мои звуки\\тон 1.wav\" -r 44100 \"C:\\Мои звуки\\тон 1-44100Hz.wav\""},
     {"RateTooHigh",
      [] {
          return WithFmt({1, 2, 192001, 16});
      },
      "not playable: sample rate 192001 Hz, outside 8000 to 192000 Hz; convert it with: sox "
-     "in.wav -r 44100 out.wav"},
+     "\"C:\\Мои звуки\\тон 1.wav\" -r 44100 \"C:\\Мои звуки\\тон 1-44100Hz.wav\""},
     {"WrongBlockAlign",
      [] {
          return WithFmt({1, 2, 44100, 16, 2});
      },
-     "inconsistent fmt chunk: block align 6 for 2 x 16 bits (expected 4)"},
+     "inconsistent fmt chunk: block align 6 for 2 x 16 bits (expected 4)" DAMAGED},
     {"DataBeforeFmt",
      [] {
          return Riff({Chunk("data", StereoData), Chunk("fmt ", FmtBody({}))});
      },
-     "inconsistent: data chunk before the fmt chunk"},
+     "inconsistent: data chunk before the fmt chunk" DAMAGED},
     {"TwoFmt",
      [] {
          return Riff(
              {Chunk("fmt ", FmtBody({})), Chunk("fmt ", FmtBody({})), Chunk("data", StereoData)});
      },
-     "inconsistent: a second fmt chunk"},
-    {"NoData", [] { return Riff({Chunk("fmt ", FmtBody({}))}); }, "no data chunk"},
+     "inconsistent: a second fmt chunk" DAMAGED},
+    {"NoData", [] { return Riff({Chunk("fmt ", FmtBody({}))}); }, "no data chunk" DAMAGED},
     {"NoFmt",
      [] {
          return Riff({Chunk("LIST", {1, 2})});
      },
-     "no fmt chunk"},
+     "no fmt chunk" DAMAGED},
     {"EmptyData",
      [] {
          return Riff({Chunk("fmt ", FmtBody({})), Chunk("data", {})});
      },
-     "no audio: the data chunk is empty"},
+     "no audio: the data chunk is empty" NO_AUDIO},
     {"StreamingDataWithNothingAfter",
      [] {
          return Riff({Chunk("fmt ", FmtBody({})), ChunkClaiming("data", 0xFFFFFFFFu, {})});
      },
-     "no audio: the data chunk is empty"},
+     "no audio: the data chunk is empty" NO_AUDIO},
     {"LessThanAFrame",
      [] {
          return Riff({Chunk("fmt ", FmtBody({})), Chunk("data", {1, 2})});
      },
-     "no audio: the data chunk holds less than one frame"},
+     "no audio: the data chunk holds less than one frame" NO_AUDIO},
     {"CutBeforeTheFirstFrame",
      [] {
          Bytes b = GoodStereo();
          b.resize(b.size() - 6);
          return b;
      },
-     "no audio: the file is cut off before its first whole frame"},
+     "no audio: the file is cut off before its first whole frame" NO_AUDIO},
 };
 
 #undef CONVERT
+#undef FFMPEG
+#undef NOT_WAV
+#undef DAMAGED
+#undef NO_AUDIO
 
 INSTANTIATE_TEST_SUITE_P(Files, WavRefused, testing::ValuesIn(RefusedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The conversion's command names the user's file and the WAV to make beside it: the extension
+// replaced, another name where the file itself is named .wav, a dot in a folder's name left be.
+struct ConversionName {
+    const char* name;
+    const char* path;
+    const char* made;
+};
+
+class WavConversion : public testing::TestWithParam<ConversionName> {};
+
+TEST_P(WavConversion, NamesTheFileAndTheWavBesideIt) {
+    const ConversionName& c = GetParam();
+    const Opened o = Open(Bytes{'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0}, c.path);
+    EXPECT_EQ(o.error, std::string("an MP3 file (with an ID3 tag), not WAV; convert it with: "
+                                   "ffmpeg -i \"") +
+                           c.path + "\" \"" + c.made + "\"");
+}
+
+const ConversionName ConversionNames[] = {
+    {"ExtensionReplaced", "C:\\Music\\song.mp3", "C:\\Music\\song.wav"},
+    {"AnMp3NamedWav", "C:\\Music\\SONG.WAV", "C:\\Music\\SONG-pcm.wav"},
+    {"NoExtensionButADottedFolder", "C:\\My.Music\\noext", "C:\\My.Music\\noext.wav"},
+    {"UnixPathWithCyrillicLetters", "/home/me/мои песни/песня.mp3", "/home/me/мои песни/песня.wav"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, WavConversion, testing::ValuesIn(ConversionNames),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A good file cut anywhere: up to the data chunk's header it is refused with one line; from the
@@ -590,7 +632,8 @@ TEST(WavStreamingPastItsPlaceholder, PlaysToTheEndOfTheFile) {
     };
     std::vector<std::string> warnings;
     std::string error;
-    auto reader = WavReader::Open(std::make_unique<HeaderThenSilence>(header), warnings, error);
+    auto reader =
+        WavReader::Open(std::make_unique<HeaderThenSilence>(header), FILE_PATH, warnings, error);
     ASSERT_NE(reader, nullptr) << error;
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(reader->Frames(), (FileBytes - DataStart) / 4);
@@ -618,7 +661,7 @@ protected:
         reads_ = counting->reads();
         std::vector<std::string> warnings;
         std::string error;
-        reader_ = WavReader::Open(std::move(counting), warnings, error);
+        reader_ = WavReader::Open(std::move(counting), FILE_PATH, warnings, error);
         ASSERT_NE(reader_, nullptr) << error;
     }
 
@@ -699,7 +742,7 @@ TEST(WavReadError, GivesTheFramesReadBeforeIt) {
     std::vector<std::string> warnings;
     std::string error;
     auto reader = WavReader::Open(std::make_unique<FailingByteSource>(file, 44 + 4 * 100 + 2),
-                                  warnings, error);
+                                  FILE_PATH, warnings, error);
     ASSERT_NE(reader, nullptr) << error;
     EXPECT_EQ(reader->Frames(), 300u);
     std::vector<std::int16_t> pairs(2 * 300);
@@ -715,10 +758,11 @@ TEST(WavReadError, InTheHeaderRefusesTheFile) {
     for (const std::size_t limit : {0, 16, 30}) { // the RIFF header, a chunk header, the fmt body
         std::vector<std::string> warnings;
         std::string error;
-        EXPECT_EQ(
-            WavReader::Open(std::make_unique<FailingByteSource>(file, limit), warnings, error),
-            nullptr);
-        EXPECT_EQ(error, "cannot read the file") << "failing from byte " << limit;
+        EXPECT_EQ(WavReader::Open(std::make_unique<FailingByteSource>(file, limit), FILE_PATH,
+                                  warnings, error),
+                  nullptr);
+        EXPECT_EQ(error, "cannot read the file; check the drive it is on")
+            << "failing from byte " << limit;
     }
 }
 
@@ -762,7 +806,7 @@ TEST(WavLongFile, ReadsOnlyNearWhatIsAsked) {
     const auto reads = counting->reads();
     std::vector<std::string> warnings;
     std::string error;
-    auto reader = WavReader::Open(std::move(counting), warnings, error);
+    auto reader = WavReader::Open(std::move(counting), FILE_PATH, warnings, error);
     ASSERT_NE(reader, nullptr) << error;
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(reader->Frames(), Frames);

@@ -53,7 +53,8 @@ FFMPEG_PLACEHOLDER = 0xFFFFFFFF
 
 SOX = "sox -V1"  # quiet
 FFMPEG = "ffmpeg -loglevel error -y"
-CONVERT = "; convert it with: sox in.wav -b 16 out.wav"  # the reader's hint for what it refuses
+# The reader's hints name the file and the one to make of it beside it: {dir} in them is the
+# folder the file is in, with its separator, as the tests open it.
 
 
 def hz(fft_bin, rate):
@@ -181,16 +182,26 @@ MEMORY = [
 ]
 
 
+def converted_name(file, suffix):
+    """The file beside `file` that the reader's hint makes: its extension replaced by `suffix` and
+    .wav, and -pcm before .wav where that would be the file itself."""
+    stem = os.path.splitext(file)[0]
+    made = stem + suffix + ".wav"
+    return stem + suffix + "-pcm.wav" if made.lower() == file.lower() else made
+
+
 def refused(name, file, command, format, rate=44100, channels=2):
-    return SoundFile(name, file, command, rate, channels, 39, error=f"not playable: {format}{CONVERT}",
+    hint = f'; convert it with: sox "{{dir}}{file}" -b 16 "{{dir}}{converted_name(file, "-16bit")}"'
+    return SoundFile(name, file, command, rate, channels, 39, error=f"not playable: {format}{hint}",
                      group="refused", conversion=f"{SOX} {{in}} -b 16 {{out}}")
 
 
-def other_format(name, file, command, what, extension, rate=44100):
+def other_format(name, file, command, what, rate=44100):
     """A sound that is no WAV at all, as ffmpeg writes it: named by its first bytes, with the
     conversion that makes a WAV of it (ffmpeg reads every one of them)."""
     return SoundFile(name, file, command, rate, 2, 39,
-                     error=f"{what}, not WAV; convert it with: ffmpeg -i in.{extension} out.wav",
+                     error=f'{what}, not WAV; convert it with: ffmpeg -i "{{dir}}{file}" '
+                           f'"{{dir}}{converted_name(file, "")}"',
                      group="refused", conversion=f"{FFMPEG} -i {{in}} {{out}}")
 
 
@@ -214,19 +225,17 @@ REFUSED = [
             "RF64 (a WAV for files over 4 GB)"),
     # Sounds users have that are no WAV; ffmpeg writes an ID3 tag before an MP3 unless told not.
     other_format("FfmpegMp3", "песня.mp3", f"{FFMPEG} -i {{src}} -c:a libmp3lame {{out}}",
-                 "an MP3 file (with an ID3 tag)", "mp3"),
+                 "an MP3 file (with an ID3 tag)"),
     other_format("FfmpegMp3WithoutTag", "без тега.mp3",
-                 f"{FFMPEG} -i {{src}} -c:a libmp3lame -id3v2_version 0 {{out}}", "an MP3 file",
-                 "mp3"),
-    other_format("FfmpegFlac", "flac.flac", f"{FFMPEG} -i {{src}} {{out}}", "a FLAC file", "flac"),
-    other_format("SoxFlac", "flac (sox).flac", f"{SOX} {{src}} -b 16 {{out}}", "a FLAC file", "flac"),
+                 f"{FFMPEG} -i {{src}} -c:a libmp3lame -id3v2_version 0 {{out}}", "an MP3 file"),
+    other_format("FfmpegFlac", "flac.flac", f"{FFMPEG} -i {{src}} {{out}}", "a FLAC file"),
+    other_format("SoxFlac", "flac (sox).flac", f"{SOX} {{src}} -b 16 {{out}}", "a FLAC file"),
     other_format("FfmpegVorbis", "vorbis.ogg", f"{FFMPEG} -i {{src}} -c:a libvorbis {{out}}",
-                 "an Ogg Vorbis file", "ogg"),
-    other_format("FfmpegOpus", "opus.opus", f"{FFMPEG} -i {{src}} {{out}}", "an Opus file", "opus",
+                 "an Ogg Vorbis file"),
+    other_format("FfmpegOpus", "opus.opus", f"{FFMPEG} -i {{src}} {{out}}", "an Opus file",
                  rate=48000),
-    other_format("FfmpegM4a", "aac.m4a", f"{FFMPEG} -i {{src}} {{out}}", "an M4A file (MP4 audio)",
-                 "m4a"),
-    other_format("FfmpegAiff", "aiff.aiff", f"{FFMPEG} -i {{src}} {{out}}", "an AIFF file", "aiff"),
+    other_format("FfmpegM4a", "aac.m4a", f"{FFMPEG} -i {{src}} {{out}}", "an M4A file (MP4 audio)"),
+    other_format("FfmpegAiff", "aiff.aiff", f"{FFMPEG} -i {{src}} {{out}}", "an AIFF file"),
 ]
 
 # Two sounds for a playlist, at two rates and channel counts, each of whole decoded blocks of 576
@@ -418,7 +427,7 @@ struct SoundFile {{
     SoundFileGroup group;
     const char* description; // the reader's, for a file it plays
     const char* warning;     // the one warning it gives, or ""
-    const char* error;       // the reader's one line, for a file it refuses
+    const char* error;       // the reader's one line, for a file it refuses ({dir}: its folder)
     SoundFileCheck check;
     int rate, channels;
     int bin0;                // channel 0's tone: FFT bin of 512 (bin * rate / 512 Hz) ...
@@ -456,6 +465,15 @@ inline const SoundFile& SoundFileNamed(std::string_view name) {{
         }}
     }}
     throw std::invalid_argument(std::string(name) + ": no such sound file in the list");
+}}
+
+// The reader's line for a file it refuses, opened in `folder` (with its separator at the end).
+inline std::string RefusalIn(const SoundFile& f, std::string_view folder) {{
+    std::string line = f.error;
+    for (std::size_t at; (at = line.find("{{dir}}")) != std::string::npos;) {{
+        line.replace(at, 5, folder);
+    }}
+    return line;
 }}
 
 // A failing case names the file, not its bytes.

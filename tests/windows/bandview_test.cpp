@@ -11,6 +11,7 @@
 #include "registry_values.h"
 #include "text.h"
 #include "vishost_watch.h"
+#include "wav_test_support.h"
 #include "window_facts.h"
 
 #include <atomic>
@@ -302,45 +303,48 @@ struct Texts {
     std::string operator()() const { return RussianRun() ? russian : english; }
 };
 
-const Texts NoPlayer = {
-    "Winamp is not running (no window of class \"Winamp v1.x\"): start Winamp.exe and play some "
-    "music.",
-    "Winamp не запущен (нет окна класса \"Winamp v1.x\"): запустите Winamp.exe и включите "
-    "музыку."};
+// The headlines: what arrives.
+const Texts NotThere = {"No levels: the plug-in is not running. ",
+                        "Уровней нет: плагин не запущен. "};
+const Texts Sending = {"The plug-in is sending levels.", "Плагин передаёт уровни."};
+// What to change.
+const Texts NoPlayer = {"Winamp is not running: start it and play some music.",
+                        "Winamp не запущен: запустите его и включите музыку."};
 const Texts NoPlugin = {
-    "Winamp is running, but the plug-in is not: press Play with visplugin_autoexec=1 in "
-    "winamp.ini, or start the plug-in under Options > Preferences > Plug-ins > Visualization.",
-    "Winamp запущен, а плагин нет: нажмите Play при visplugin_autoexec=1 в winamp.ini или "
-    "запустите плагин в Options > Preferences > Plug-ins > Visualization."};
-const Texts AllWell = {"All is well: the plug-in publishes changing levels in QuorvantisMP3Data.",
-                       "Всё в порядке: плагин публикует меняющиеся уровни в QuorvantisMP3Data."};
-const Texts NotThere = {"QuorvantisMP3Data: not there. ", "QuorvantisMP3Data: нет. "};
-const Texts NoRecordOpening = {"No Winamp found: ", "Winamp не найден: "};
-const Texts Changing = {"QuorvantisMP3Data: open, levels changing",
-                        "QuorvantisMP3Data: открыта, уровни меняются"};
+    "Winamp is running but has not started the plug-in: press Play, or start it under Options > "
+    "Preferences > Plug-ins > Visualization (a Winamp started before the plug-in was set up reads "
+    "its settings only when it starts again).",
+    "Winamp запущен, но не запустил плагин: нажмите Play или запустите плагин в Options > "
+    "Preferences > Plug-ins > Visualization (Winamp, запущенный до установки плагина, прочтёт "
+    "свои настройки только после перезапуска)."};
+// The same, of a running player whose folder no record names (a portable one).
+const Texts NoPluginInAPlayerNotRecorded = {
+    "Winamp is running but has not started the plug-in: make sure vis_quorvantis2.dll is in its "
+    "Plugins folder, choose it under Options > Preferences > Plug-ins > Visualization and press "
+    "Play.",
+    "Winamp запущен, но не запустил плагин: проверьте, что vis_quorvantis2.dll лежит в его папке "
+    "Plugins, выберите плагин в Options > Preferences > Plug-ins > Visualization и нажмите Play."};
+const Texts AllWell = {"All is well: the plug-in is sending levels.",
+                       "Всё в порядке: плагин передаёт уровни."};
+const Texts NoRecordOpening = {"Neither HKCU\\Software\\Winamp nor ",
+                               "Ни в разделе HKCU\\Software\\Winamp, ни "};
 
-// The sentence for levels that have held still for `seconds`, and the status line with it.
+// The line for levels that have held still for `seconds` while Winamp runs: the headline, and
+// what to change.
 std::string LevelsStill(int seconds) {
     const std::string n = std::to_string(seconds);
-    return RussianRun() ? "Уровни не менялись " + n +
-                              " с: Winamp остановлен, на паузе или играет тишину; нажмите Play "
-                              "в Winamp."
+    return RussianRun() ? "Уровни не меняются уже " + n +
+                              " с. Winamp остановлен, стоит на паузе или играет тишину: нажмите в "
+                              "нём Play."
                         : "The levels have not changed for " + n +
-                              " s: Winamp is stopped, paused or playing silence; press Play in "
+                              " s. Winamp is stopped, paused or playing silence: press Play in "
                               "Winamp.";
-}
-
-std::string StillStatus(int seconds) {
-    const std::string n = std::to_string(seconds);
-    return (RussianRun() ? "QuorvantisMP3Data: открыта, уровни не менялись " + n + " с. "
-                         : "QuorvantisMP3Data: open, levels unchanged for " + n + " s. ") +
-           LevelsStill(seconds);
 }
 
 // The seconds a status line of levels held still says, or -1.
 int StillSeconds(const std::string& status) {
     for (int n = UnchangedLimitSeconds; n < 60; ++n) {
-        if (status == StillStatus(n)) {
+        if (status == LevelsStill(n)) {
             return n;
         }
     }
@@ -471,7 +475,7 @@ TEST(BandviewStatus, FollowsTheLevelsAsTheyStopAndTheRegionAsItGoes) {
     PublishedRegion region(KnownLevels);
     region.KeepChanging();
     BandView view;
-    EXPECT_EQ(view.WaitForStatus([](const std::string& s) { return s == Changing(); }), Changing());
+    EXPECT_EQ(view.WaitForStatus([](const std::string& s) { return s == Sending(); }), Sending());
 
     region.StopChanging();
     const std::string still =
@@ -491,6 +495,170 @@ TEST(BandviewStatus, FollowsTheLevelsAsTheyStopAndTheRegionAsItGoes) {
     EXPECT_EQ(view.WaitForStatus([&](const std::string& s) { return s == gone; }), gone);
 }
 
+// ---- the window's layout, in its pixels ---------------------------------------------------
+
+// The picture as a 32-bit BMP file, for a person to look at when a check of it fails.
+void SaveBitmap(const Capture& c, const std::wstring& path) {
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof info;
+    info.biWidth = c.width;
+    info.biHeight = -c.height; // top row first
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    const DWORD bytes = static_cast<DWORD>(c.pixels.size() * 4);
+    file.bfType = 0x4D42; // "BM"
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + bytes;
+    std::string out(reinterpret_cast<const char*>(&file), sizeof file);
+    out.append(reinterpret_cast<const char*>(&info), sizeof info);
+    out.append(reinterpret_cast<const char*>(c.pixels.data()), bytes);
+    testfiles::WriteFileBytes(path, out);
+}
+
+// Ink: a pixel of text (or of its smoothing), neither the background nor a band's colours.
+bool Ink(std::uint32_t px) {
+    return px != BackgroundColour && !InSlot(px);
+}
+
+// Columns [first, last] of ink, told apart where at least MinLabelGapPx columns hold none: the
+// glyphs of one label stand closer than that, two labels farther apart.
+struct InkRun {
+    int first;
+    int last;
+};
+constexpr int MinLabelGapPx = 3;
+
+std::vector<InkRun> InkRuns(const Capture& c, int top, int bottom) {
+    std::vector<InkRun> runs;
+    for (int x = 0; x < c.width; ++x) {
+        bool ink = false;
+        for (int y = top; y < bottom && !ink; ++y) {
+            ink = Ink(c.at(x, y));
+        }
+        if (!ink) {
+            continue;
+        }
+        if (!runs.empty() && x - runs.back().last <= MinLabelGapPx) {
+            runs.back().last = x;
+        } else {
+            runs.push_back({x, x});
+        }
+    }
+    return runs;
+}
+
+struct PictureSize {
+    const char* name;
+    SIZE client;
+    bool everyLabel; // room for all twenty labels side by side
+};
+
+class BandviewPicture : public testing::TestWithParam<PictureSize> {};
+
+// The longest sentence bandview says (no record of a player, no player running: two registry
+// paths in it), in a narrow window and a wide one: every text inside its box, none cut at its
+// edge, the labels apart from one another and under their bands (every one where they fit, an
+// even share of them where they do not).
+TEST_P(BandviewPicture, DrawsNoTextOutsideItsBox) {
+    const PictureSize& size = GetParam();
+    ASSERT_FALSE(RegionExists());
+    TestPlayer notRecorded({Records::None, SettingsPlace::PerUser, L"Winamp", false, Chosen});
+    BandView view;
+    ASSERT_NE(view.window(), nullptr);
+    SetClientSize(view.window(), size.client.cx, size.client.cy);
+    const std::string status = view.WaitForStatus(
+        [](const std::string& s) { return s.rfind(NotThere() + NoRecordOpening(), 0) == 0; });
+    ASSERT_EQ(status.rfind(NotThere() + NoRecordOpening(), 0), 0u) << status;
+    const HWND control = GetDlgItem(view.window(), StatusControlId);
+    // The picture once it is the window's at this size, drawn to its end: twenty tracks across
+    // its width, the status line at its foot, and the same picture again a moment later.
+    Capture c;
+    std::vector<BarSeen> bars;
+    RECT box = {};
+    for (DWORD start = GetTickCount(); GetTickCount() - start < RedrawWaitMs; Sleep(50)) {
+        GetWindowRect(control, &box);
+        MapWindowPoints(nullptr, view.window(), reinterpret_cast<POINT*>(&box), 2);
+        const Capture before = c;
+        c = CaptureClient(view.window());
+        bars = FindBars(c);
+        if (c.width == size.client.cx && bars.size() == BandCount &&
+            bars.back().x > c.width * 9 / 10 && box.bottom <= c.height && box.top > 0 &&
+            c.pixels == before.pixels) {
+            break;
+        }
+    }
+    const std::wstring saved =
+        Bin(L"bandview_picture_" + std::to_wstring(size.client.cx) + L".bmp");
+    const std::string where = " (the picture: " + Utf8FromWide(saved) + ")";
+    // Kept for a person to look at where a check fails.
+    struct SaveOnFailure {
+        const Capture& c;
+        const std::wstring& path;
+        ~SaveOnFailure() {
+            if (testing::Test::HasFailure()) {
+                SaveBitmap(c, path);
+            }
+        }
+    } keep{c, saved};
+    ASSERT_EQ(c.width, size.client.cx) << where;
+    ASSERT_EQ(bars.size(), BandCount) << where;
+    EXPECT_GE(box.left, 0) << where;
+    EXPECT_LE(box.right, c.width) << where;
+    EXPECT_LE(box.bottom, c.height) << where;
+    EXPECT_LE(box.bottom - box.top, c.height / 3)
+        << "the status line leaves the plot its room" << where;
+    const int baseline = bars[0].baseline;
+    ASSERT_LE(baseline, box.top) << where;
+
+    // Every pixel of ink lies in the status line's box or in the labels' row between the plot
+    // and that box; and none in the box's last column, where a line too long would be cut.
+    int strays = 0;
+    int cut = 0;
+    POINT firstStray = {-1, -1};
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            if (!Ink(c.at(x, y))) {
+                continue;
+            }
+            const bool inBox = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+            const bool inLabels = y >= baseline && y < box.top;
+            if (!inBox && !inLabels) {
+                if (strays++ == 0) {
+                    firstStray = {x, y};
+                }
+            }
+            cut += inBox && x == box.right - 1;
+        }
+    }
+    EXPECT_EQ(strays, 0) << "ink outside the boxes, first at " << firstStray.x << ","
+                         << firstStray.y << where;
+    EXPECT_EQ(cut, 0) << "ink in the status line's last column: a line cut at its edge" << where;
+
+    // The labels: one run of ink each, apart, each under its band, evenly spread.
+    const std::vector<InkRun> labels = InkRuns(c, baseline, box.top);
+    ASSERT_FALSE(labels.empty()) << where;
+    ASSERT_EQ(BandCount % labels.size(), 0u) << labels.size() << " labels" << where;
+    const std::size_t step = BandCount / labels.size();
+    EXPECT_EQ(step == 1, size.everyLabel) << labels.size() << " labels" << where;
+    const double slot = (bars.back().x - bars.front().x) / static_cast<double>(BandCount - 1);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const double centre = (labels[i].first + labels[i].last) / 2.0;
+        EXPECT_LE(std::abs(centre - bars[i * step].x), step * slot / 2)
+            << "label " << i << " is not under band " << i * step << where;
+        EXPECT_GE(labels[i].first, 0) << where;
+        EXPECT_LT(labels[i].last, c.width) << where;
+    }
+}
+
+const PictureSize PictureSizes[] = {
+    {"Narrow380", {380, 300}, false},
+    {"Wide1200", {1200, 600}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BandviewPicture, testing::ValuesIn(PictureSizes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- bandview --diagnose ------------------------------------------------------------------
 
 enum class Levels { None, Still, Changing };
@@ -501,8 +669,8 @@ struct DiagnoseCase {
     bool running; // a window of the player's class
     Levels levels;
     int exitCode;
-    // The sentence: all of it where it names no path; else how it opens, and what it must name
-    // ({folder}, {ini}, {vis} the player's paths).
+    // The line: all of it where it names no path; else how it opens after its headline, and what
+    // it must name ({folder}, {ini}, {vis} the player's paths).
     std::string (*sentence)();
     Texts opening;
     const char* mentions[3];
@@ -534,7 +702,7 @@ TEST_P(BandviewDiagnose, TellsTheFirstCheckThatFails) {
         EXPECT_EQ(out, c.sentence() + "\n");
         return;
     }
-    EXPECT_EQ(out.rfind(player.Expand(c.opening()), 0), 0u) << out;
+    EXPECT_EQ(out.rfind(NotThere() + player.Expand(c.opening()), 0), 0u) << out;
     for (const char* mention : c.mentions) {
         if (mention != nullptr) {
             EXPECT_NE(out.find(player.Expand(mention)), std::string::npos)
@@ -552,16 +720,17 @@ const DiagnoseCase DiagnoseCases[] = {
      Levels::None,
      1,
      nullptr,
-     {"No Winamp found: ", "Winamp не найден: "},
-     {"HKCU\\Software\\Winamp", "UninstallString",
-      "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Winamp"}},
+     NoRecordOpening,
+     {"UninstallString", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Winamp",
+      "portable"}},
     {"StaleRecord",
      {Records::Stale, SettingsPlace::PerUser, L"Старый Winamp", false, Chosen},
      false,
      Levels::None,
      1,
      nullptr,
-     {"HKCU\\Software\\Winamp names ", "HKCU\\Software\\Winamp указывает на папку "},
+     {"HKCU\\Software\\Winamp names the folder ",
+      "В разделе HKCU\\Software\\Winamp записана папка "},
      {"{folder},", "Winamp.exe"}},
     // 2: the plug-in's file in the vis folder the settings give.
     {"PerUserPlayerWithoutThePlugin",
@@ -570,8 +739,8 @@ const DiagnoseCase DiagnoseCases[] = {
      Levels::None,
      1,
      nullptr,
-     {"vis_quorvantis2.dll is not in ", "vis_quorvantis2.dll нет в папке "},
-     {"{vis},", "VISDir", "{ini})"}},
+     {"vis_quorvantis2.dll is not in ", "Файла vis_quorvantis2.dll нет в папке "},
+     {"{vis},", "VISDir", "{ini}"}},
     // 3: visplugin_name and visplugin_num; in the older layout, winamp.ini beside Winamp.exe.
     {"AnotherPluginChosen",
      {Records::Player, SettingsPlace::BesideThePlayer, L"Program Files\\Winamp", true, MilkChosen},
@@ -596,12 +765,19 @@ const DiagnoseCase DiagnoseCases[] = {
     {"EverythingSetButThePlayerNotRunning",
      Installed,
      false,
-     Levels::Changing,
+     Levels::None,
      1,
-     [] { return NoPlayer(); },
+     [] { return NotThere() + NoPlayer(); },
      {},
      {}},
-    {"RegionMissing", Installed, true, Levels::None, 1, [] { return NoPlugin(); }, {}, {}},
+    {"RegionMissing",
+     Installed,
+     true,
+     Levels::None,
+     1,
+     [] { return NotThere() + NoPlugin(); },
+     {},
+     {}},
     // Watched for the two seconds that make them news.
     {"LevelsUnchanged",
      Installed,
@@ -612,6 +788,26 @@ const DiagnoseCase DiagnoseCases[] = {
      {},
      {}},
     {"AllWell", Installed, true, Levels::Changing, 0, [] { return AllWell(); }, {}, {}},
+    // Levels that change mean the plug-in runs, whichever program runs it: a host that is not
+    // Winamp has no window of its class.
+    {"LevelsChangingWithoutWinampsWindow",
+     Installed,
+     false,
+     Levels::Changing,
+     0,
+     [] { return AllWell(); },
+     {},
+     {}},
+    // Levels that hold still in a player no record names, whose folder no one knows: said as
+    // they are.
+    {"LevelsStillWithoutRecords",
+     {Records::None, SettingsPlace::PerUser, L"Winamp", false, Chosen},
+     true,
+     Levels::Still,
+     1,
+     [] { return LevelsStill(UnchangedLimitSeconds); },
+     {},
+     {}},
     // Chosen in the running player, which writes the choice into winamp.ini only when its
     // Preferences close: the levels that change there count, not the file.
     {"ChosenInTheRunningPlayerOnly",
@@ -625,6 +821,115 @@ const DiagnoseCase DiagnoseCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, BandviewDiagnose, testing::ValuesIn(DiagnoseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- under vishost, the player's stand-in ------------------------------------------------
+
+struct HostCase {
+    const char* name;
+    std::vector<const wchar_t*> args; // vishost's, after the plug-in and --wav (a minute of noise)
+    bool recorder;                    // plays the recording plug-in instead of ours: no region
+    const char* until;                // the line of vishost's log after which bandview looks
+    int exitCode;                     // of bandview --diagnose
+    std::string (*line)();            // its line; and the window's status where `status` is null
+    std::string (*status)();
+};
+
+class BandviewUnderVishost : public testing::TestWithParam<HostCase> {};
+
+// A minute of white noise, 16-bit mono at 44.1 kHz: levels that change with every block, long
+// enough for bandview's starts on a busy machine.
+std::vector<std::uint8_t> NoiseWav() {
+    constexpr int Rate = 44100;
+    constexpr int Seconds = 60;
+    wavtest::Bytes data;
+    data.reserve(2u * Rate * Seconds);
+    std::uint32_t state = 12345;
+    for (int n = 0; n < Rate * Seconds; ++n) {
+        state = state * 1664525u + 1013904223u;  // a linear congruential generator
+        wavtest::Put16(data, (state >> 16) / 4); // a quarter of full scale
+    }
+    return wavtest::Riff(
+        {wavtest::Chunk("fmt ", wavtest::FmtBody({1, 1, Rate, 16})), wavtest::Chunk("data", data)});
+}
+
+// vishost as the player: as Winamp 5.x (its main window of Winamp's class) playing and stopped,
+// as another host (no such window) playing, and playing a plug-in that is not ours. No record of
+// a player's folder: under vishost there is none to read.
+TEST_P(BandviewUnderVishost, SaysWhatArrives) {
+    const HostCase& c = GetParam();
+    ASSERT_FALSE(RegionExists());
+    PlayerRecords records;
+    records.Remove();
+    const testfiles::TempFolder folder(L"bandview под vishost");
+    std::wstring plugin = Plugin();
+    if (c.recorder) {
+        plugin = (folder.path() / L"vis_recorder.dll").wstring();
+        ASSERT_TRUE(
+            CopyFileW(Bin(L"test_plugins\\\\recording_plugin.dll").c_str(), plugin.c_str(), FALSE));
+    }
+    const std::wstring noise = (folder.path() / L"шум.wav").wstring();
+    ASSERT_TRUE(testfiles::WriteFileBytes(noise, NoiseWav()));
+    std::vector<std::wstring> args = {Bin(L"vishost.exe"), plugin, L"--wav", noise};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ChildProcess vishost = Start(args);
+    std::string log;
+    for (DWORD start = GetTickCount();
+         (log = vishost.Output()).find(c.until) == std::string::npos && vishost.Running() &&
+         GetTickCount() - start < RegionWaitMs;
+         Sleep(10)) {
+    }
+    ASSERT_NE(log.find(c.until), std::string::npos) << log;
+
+    ChildProcess diagnose(CommandLine({Bin(L"bandview.exe"), L"--diagnose"}));
+    EXPECT_EQ(diagnose.Wait(RunTimeoutMs), c.exitCode);
+    EXPECT_EQ(diagnose.Output(), c.line() + "\n");
+    BandView view;
+    const std::string status = c.status != nullptr ? c.status() : c.line();
+    if (c.status == nullptr && StillSeconds(status) >= 0) {
+        const std::string seen =
+            view.WaitForStatus([](const std::string& s) { return StillSeconds(s) >= 0; });
+        EXPECT_GE(StillSeconds(seen), UnchangedLimitSeconds) << seen;
+    } else {
+        EXPECT_EQ(view.WaitForStatus([&](const std::string& s) { return s == status; }), status);
+    }
+    EXPECT_TRUE(vishost.Running()) << "vishost ended before bandview had looked:\n"
+                                   << vishost.Output();
+}
+
+const HostCase HostCases[] = {
+    {"WinampPlaying",
+     {},
+     false,
+     "Init returned 0",
+     0,
+     [] { return AllWell(); },
+     [] { return Sending(); }},
+    {"AnotherHostPlaying",
+     {L"--profile", L"timer"},
+     false,
+     "Init returned 0",
+     0,
+     [] { return AllWell(); },
+     [] { return Sending(); }},
+    // The sound over, the player stopped: its all-zero levels stay.
+    {"WinampStopped",
+     {L"--seconds", L"0.3", L"--stopped", L"60"},
+     false,
+     "Stopped: ",
+     1,
+     [] { return LevelsStill(UnchangedLimitSeconds); },
+     nullptr},
+    {"WinampPlayingAnotherPlugin",
+     {},
+     true,
+     "Init returned 0",
+     1,
+     [] { return NotThere() + NoPluginInAPlayerNotRecorded(); },
+     nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hosts, BandviewUnderVishost, testing::ValuesIn(HostCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- bandview --diagnose on rows of the layouts' table -------------------------------------
@@ -659,7 +964,7 @@ const LayoutDiagnosis LayoutDiagnoses[] = {
                           ini +
                           ", а Winamp хранит его в одном байте: 0): поставьте отметку "
                           "\"Autoexecute visualization plug-in on play\" в Options > Preferences "
-                          "> Plug-ins > Visualization или, закрыв Winamp, задайте там "
+                          "> Plug-ins > Visualization или закройте Winamp и задайте в этом файле "
                           "visplugin_autoexec=1."
                     : "Winamp starts no visualization plug-in on play (visplugin_autoexec=256 in " +
                           ini +
@@ -677,7 +982,7 @@ const LayoutDiagnosis LayoutDiagnoses[] = {
                                                 ".\\Profile", laid.Utf8("<player>\\Profile")) +
                                    "; " + RelativeNote(ini, "VISDir", "vis", vis) + ".";
          return RussianRun()
-                    ? "vis_quorvantis2.dll нет в папке " + vis +
+                    ? "Файла vis_quorvantis2.dll нет в папке " + vis +
                           ", где Winamp ищет плагины визуализации (VISDir в " + ini +
                           "): запустите установщик плагина или скопируйте файл туда. " + notes
                     : "vis_quorvantis2.dll is not in " + vis +
@@ -700,7 +1005,7 @@ TEST_P(BandviewLayout, DiagnosesWhatThePlayerFinds) {
     records.Set(laid.Path("<player>").wstring());
     ChildProcess bandview(CommandLine({Bin(L"bandview.exe"), L"--diagnose"}));
     EXPECT_EQ(bandview.Wait(RunTimeoutMs), 1);
-    EXPECT_EQ(bandview.Output(), GetParam().sentence(laid) + "\n");
+    EXPECT_EQ(bandview.Output(), NotThere() + GetParam().sentence(laid) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BandviewLayout, testing::ValuesIn(LayoutDiagnoses),
@@ -719,17 +1024,81 @@ TEST(BandviewDiagnoseNameTaken, SaysSoAndExits1) {
     mutex.Reset();
     const std::string out = bandview.Output();
     const std::string start =
-        RussianRun() ? "Имя QuorvantisMP3Data занято тем, что эта программа не может прочитать "
-                       "как область (Windows error 6 ("
-                     : "The name QuorvantisMP3Data is held by something this program cannot read "
-                       "as the region (Windows error 6 (";
+        RussianRun() ? "Уровней нет: плагин не может их передать. Имя QuorvantisMP3Data занято "
+                       "объектом, который эта программа не может прочитать как область общей "
+                       "памяти (Windows error 6 ("
+                     : "No levels: the plug-in cannot send them. The name QuorvantisMP3Data is "
+                       "held by something this program cannot read as the region (Windows error "
+                       "6 (";
     const std::string end =
-        RussianRun() ? "): закройте программу, которая его держит, и запустите плагин снова.\n"
+        RussianRun() ? "): закройте программу, которая его держит, и снова запустите плагин.\n"
                      : "): close the program that holds it, then start the plug-in again.\n";
     EXPECT_EQ(out.rfind(start, 0), 0u) << out;
     ASSERT_GE(out.size(), end.size()) << out;
     EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;
     EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line:\n" << out;
+}
+
+} // namespace
+
+namespace {
+
+// ---- a bad argument without a console ----------------------------------------------------
+
+BOOL CALLBACK AddStaticText(HWND child, LPARAM param) {
+    wchar_t cls[64] = L"";
+    GetClassNameW(child, cls, 64);
+    if (_wcsicmp(cls, L"Static") == 0) {
+        wchar_t words[2048] = L"";
+        GetWindowTextW(child, words, 2048);
+        *reinterpret_cast<std::wstring*>(param) += std::wstring(words) + L"\n";
+    }
+    return TRUE;
+}
+
+// The texts of a box's static controls, joined by newlines.
+std::string BoxText(HWND box) {
+    std::wstring text;
+    EnumChildWindows(box, AddStaticText, reinterpret_cast<LPARAM>(&text));
+    return Utf8FromWide(text);
+}
+
+// Started from Explorer or a shortcut, bandview has no console to write to: a bad argument is
+// told in a box, with the usage. This case's program gives up its own console first, so that
+// bandview finds none to attach to; its ctest entry runs it apart from the other cases.
+TEST(BandviewBox, TellsABadArgumentWithTheUsage) {
+    FreeConsole();
+    // No standard handles, as Explorer starts it (Wine would otherwise hand on this program's).
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    PROCESS_INFORMATION pi = {};
+    std::wstring line = CommandLine({Bin(L"bandview.exe"), L"--loud"});
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &si, &pi))
+        << WindowsErrorText(GetLastError());
+    const OwnedHandle process(pi.hProcess);
+    const OwnedHandle thread(pi.hThread);
+    HWND box = nullptr;
+    for (DWORD start = GetTickCount(); box == nullptr && GetTickCount() - start < WindowWaitMs;
+         Sleep(20)) {
+        box = FindDialogOfProcess(pi.dwProcessId);
+    }
+    ASSERT_NE(box, nullptr) << "no box";
+    wchar_t title[256] = L"";
+    GetWindowTextW(box, title, 256);
+    EXPECT_EQ(Utf8FromWide(title), RussianRun() ? "Полосы Quorvantis" : "Quorvantis bands");
+    const std::string text = BoxText(box);
+    EXPECT_NE(text.find(RussianRun() ? "Неизвестный аргумент: --loud" : "Unknown argument: --loud"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("usage: bandview [--diagnose | --version | --help]"), std::string::npos)
+        << text;
+    DismissDialog(box);
+    ASSERT_EQ(WaitForSingleObject(process.get(), WindowWaitMs), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    EXPECT_EQ(code, 2u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 # The zip users download: exactly the plug-in under the name players look for, byte for byte the
-# built DLL, bandview.exe as built, and a readme that Notepad shows right on any Windows (UTF-8
-# with a byte order mark, CRLF line ends) naming those files and the two player options.
+# built DLL, bandview.exe as built, a readme that Notepad shows right on any Windows (UTF-8 with
+# a byte order mark, CRLF line ends) naming those files and the two player options, and the
+# MIT licence with CRLF line ends.
 #   cmake -DZIP=... -DDLL=... -DPLUGIN_FILE=... -DBANDVIEW=... -DWORK=... -P dist_zip_test.cmake
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ZIP}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
@@ -11,7 +12,7 @@ string(STRIP "${listing}" listing)
 string(REPLACE "\n" ";" names "${listing}")
 list(SORT names)
 cmake_path(GET BANDVIEW FILENAME bandview)
-set(expected ${bandview} readme.txt ${PLUGIN_FILE})
+set(expected ${bandview} readme.txt LICENSE.txt ${PLUGIN_FILE})
 list(SORT expected)
 if(NOT names STREQUAL expected)
     message(FATAL_ERROR "the zip holds '${names}', not '${expected}'")
@@ -35,15 +36,24 @@ if(NOT bom STREQUAL "efbbbf")
     message(FATAL_ERROR "readme.txt does not start with the UTF-8 byte order mark")
 endif()
 # Byte by byte: file(READ) as text gives no CR characters back.
-file(READ ${WORK}/readme.txt hex HEX)
-string(REGEX MATCHALL ".." bytes "${hex}")
-list(JOIN bytes " " spaced)
-string(REPLACE " 0d 0a" "" without_crlf " ${spaced}")
-string(FIND "${without_crlf} " " 0a " bare_lf)
-string(FIND "${spaced}" "0d 0a" crlf)
-if(NOT bare_lf EQUAL -1 OR crlf EQUAL -1)
-    message(FATAL_ERROR "readme.txt has a line end without CR")
-endif()
+foreach(name readme.txt LICENSE.txt)
+    file(READ ${WORK}/${name} hex HEX)
+    string(REGEX MATCHALL ".." bytes "${hex}")
+    list(JOIN bytes " " spaced)
+    string(REPLACE " 0d 0a" "" without_crlf " ${spaced}")
+    string(FIND "${without_crlf} " " 0a " bare_lf)
+    string(FIND "${spaced}" "0d 0a" crlf)
+    if(NOT bare_lf EQUAL -1 OR crlf EQUAL -1)
+        message(FATAL_ERROR "${name} has a line end without CR")
+    endif()
+endforeach()
+file(READ ${WORK}/LICENSE.txt licence)
+foreach(needed "MIT License" "Copyright (c) 2026 the Quorvantis_vis2 authors")
+    string(FIND "${licence}" "${needed}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "LICENSE.txt does not say \"${needed}\"")
+    endif()
+endforeach()
 file(READ ${WORK}/readme.txt text)
 # The plug-in's file and bandview in each language's part; the player's options.
 foreach(needed "${PLUGIN_FILE}" "Autoexecute visualization plug-in on play"

@@ -165,11 +165,15 @@ TEST(FileByOffsetPast4GiB, ReadsAcrossAndBeyondTheBoundary) {
     EXPECT_EQ(ReadAt(*file, FourGiB - 4096 - 8, 8), std::vector<std::uint8_t>(8, 0));
 }
 
-TEST(FileByOffsetMissing, SaysWhyInTheSystemsWords) {
+// A missing file, and a file in a missing folder: what is missing, and what to check.
+TEST(FileByOffsetMissing, SaysWhatIsMissingAndWhatToCheck) {
     const TempFolder folder(L"Пусто");
     std::string error;
     EXPECT_EQ(FileByteSource::Open((folder / L"нет такого.wav").wstring(), error), nullptr);
-    EXPECT_EQ(error.rfind("cannot open: Windows error 2 (", 0), 0u) << error;
+    EXPECT_EQ(error, "no such file; check its name and folder");
+    const std::wstring missing = (folder / L"нет папки").wstring();
+    EXPECT_EQ(FileByteSource::Open(missing + L"\\и этой\\звук.wav", error), nullptr);
+    EXPECT_EQ(error, "no such folder as " + Utf8FromWide(missing) + "; check the path");
 }
 
 // ---- a child that leaves a process running, as an uninstaller does -----------------------

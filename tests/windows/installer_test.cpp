@@ -164,9 +164,13 @@ int RunToTheEnd(const std::wstring& commandLine) {
     return code;
 }
 
-// The installer, silent; /D= takes the rest of the line, spaces included, unquoted.
-std::wstring SetupLine(const fs::path& folder = {}) {
+// The installer, silent, with `options` of its own; /D= takes the rest of the line, spaces
+// included, unquoted.
+std::wstring SetupLine(const fs::path& folder = {}, const std::wstring& options = L"") {
     std::wstring line = CommandLine({SetupExe().wstring(), L"/S"});
+    if (!options.empty()) {
+        line += L" " + options;
+    }
     if (!folder.empty()) {
         line += L" /D=" + folder.wstring();
     }
@@ -187,6 +191,16 @@ RunResult RunCapturing(const std::wstring& commandLine) {
     const int code = process.Wait(RunTimeoutMs);
     EXPECT_EQ(process.leftRunning(), "") << "still running after " << RunTimeoutMs << " ms";
     return {code, process.Output()};
+}
+
+// A number value, or nothing when it or its key is missing.
+std::optional<DWORD> RegNumber(HKEY root, const std::wstring& key, const wchar_t* name) {
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+        ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 // The product's uninstall entries, as full key paths under HKLM.
@@ -1078,12 +1092,19 @@ TEST_F(InstallerTest, LeavesAReadOnlyPluginAsItIsAndFails) {
 
 // ---- the player running --------------------------------------------------------------------
 
+// Silent, it stops at the settings with its code and says so, and what to do, in one line.
 TEST_F(InstallerTest, WithThePlayerRunningInstallsAndLeavesItsSettings) {
     const fs::path player = MakePlayer(root_ / L"Winamp");
     ChildProcess winamp(CommandLine({(player / L"Winamp.exe").wstring()}));
     ASSERT_TRUE(winamp.started());
 
-    EXPECT_EQ(RunSetup(player), ExitPlayerRunning);
+    const RunResult run = RunCapturing(SetupLine(player));
+    EXPECT_EQ(run.code, ExitPlayerRunning) << run.output;
+    EXPECT_NE(run.output.find("Winamp is running, so its settings were left as they are: to have "
+                              "the plug-in start whenever music plays, close Winamp and run Setup "
+                              "again.\n"),
+              std::string::npos)
+        << run.output;
     ExpectInstalledIn(player / L"Plugins");
     EXPECT_EQ(ReadBytes(player / L"winamp.ini"), PlayerIni);
 }
@@ -1108,6 +1129,129 @@ TEST_F(InstallerTest, UninstallThroughItsEntryRemovesExactlyWhatItInstalled) {
     // byte: the four values back as before, the key that was missing missing again.
     EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
 }
+
+// bandview is a component: on by default, left out with /NOBANDVIEW (and then neither it nor
+// its shortcut is written, and a bandview.exe of the user's own, from the zip, stays); the size
+// Programs shows is that of the files written, and the uninstall takes exactly those away.
+struct ComponentCase {
+    const char* name;
+    const wchar_t* options;
+    bool bandview;     // installed
+    bool usersOwnFile; // a bandview.exe of the user's is in the vis folder before
+};
+
+const ComponentCase ComponentCases[] = {
+    {"WithBandviewByDefault", L"", true, false},
+    {"WithoutBandviewWhenLeftOut", L"/NOBANDVIEW", false, false},
+    {"WithoutBandviewTheUsersOwnStays", L"/NOBANDVIEW", false, true},
+};
+
+class Components : public InstallerTest, public testing::WithParamInterface<ComponentCase> {};
+
+TEST_P(Components, SizeInProgramsIsWhatWasWrittenAndUninstallTakesExactlyThat) {
+    const ComponentCase& c = GetParam();
+    const fs::path player = MakePlayer(root_ / L"Winamp");
+    const fs::path vis = player / L"Plugins";
+    if (c.usersOwnFile) {
+        WriteBytes(vis / BandviewFile, "MZ the user's own bandview, from the zip");
+    }
+    const Snapshot before = TakeSnapshot(player);
+
+    ASSERT_EQ(RunToTheEnd(SetupLine(player, c.options)), ExitDone);
+    const std::wstring entry = TheEntry();
+    const fs::path shortcut = CommonPrograms() / L"Quorvantis bands.lnk";
+    EXPECT_EQ(fs::exists(shortcut), c.bandview) << Utf8(shortcut);
+    EXPECT_EQ(ReadBytes(vis / BandviewFile) == bandview_, c.bandview);
+    std::uintmax_t written =
+        fs::file_size(vis / PluginFile) + fs::file_size(RegisteredUninstaller(entry));
+    if (c.bandview) {
+        written += fs::file_size(vis / BandviewFile);
+    }
+    // Windows reads EstimatedSize in KiB.
+    const double shown =
+        1024.0 * RegNumber(HKEY_LOCAL_MACHINE, entry, L"EstimatedSize").value_or(0);
+    EXPECT_NEAR(shown, static_cast<double>(written), 0.1 * static_cast<double>(written))
+        << "EstimatedSize " << shown / 1024 << " KiB for " << written << " bytes written";
+
+    ASSERT_EQ(UninstallThroughEntry(entry), ExitDone);
+    EXPECT_FALSE(fs::exists(shortcut)) << Utf8(shortcut);
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(Differences(before, TakeSnapshot(player)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, Components, testing::ValuesIn(ComponentCases),
+                         [](const testing::TestParamInfo<ComponentCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The uninstaller's last words (its finish page, and a silent run's line) say what became of
+// the player's settings: which plug-in is chosen again, or why nothing was put back.
+enum class Since { Nothing, AnotherChosen, SettingsGone };
+
+struct LastWordsCase {
+    const char* name;
+    std::string ini;    // the player's winamp.ini before the install
+    bool playerRunning; // at the install, so that it left the settings alone
+    Since since;        // what happened between the install and the uninstall
+    const char* says;   // <ini> is the settings file's path
+};
+
+const LastWordsCase LastWordsCases[] = {
+    {"NamesThePluginChosenAgain", PlayerIni, false, Since::Nothing,
+     "Winamp's settings were put back as they were before the install: its visualization "
+     "plug-in is vis_milk2.dll again (in <ini>)."},
+    {"SaysNoneIsChosenAsBefore", "[Winamp]\r\nutf8=1\r\n", false, Since::Nothing,
+     "Winamp's settings were put back as they were before the install: no visualization "
+     "plug-in is chosen, as before (in <ini>)."},
+    {"KeepsAChoiceMadeSince", PlayerIni, false, Since::AnotherChosen,
+     "Winamp's settings were left as they are: another visualization plug-in has been chosen in "
+     "Winamp since the install (in <ini>)."},
+    {"FindsTheSettingsGone", PlayerIni, false, Since::SettingsGone,
+     "Winamp's settings file <ini> is no longer there, so there was nothing to put back."},
+    {"HadNothingToPutBack", PlayerIni, true, Since::Nothing,
+     "Setup did not change Winamp's settings, so there was nothing to put back."},
+};
+
+class UninstallerLastWords : public InstallerTest,
+                             public testing::WithParamInterface<LastWordsCase> {};
+
+TEST_P(UninstallerLastWords, SayWhatBecameOfTheSettings) {
+    const LastWordsCase& c = GetParam();
+    const fs::path player = MakePlayer(root_ / L"Winamp", c.ini);
+    const fs::path ini = player / L"Winamp.ini"; // as the player names it
+    {
+        std::optional<ChildProcess> winamp;
+        if (c.playerRunning) {
+            winamp.emplace(CommandLine({(player / L"Winamp.exe").wstring()}));
+            ASSERT_TRUE(winamp->started());
+        }
+        ASSERT_EQ(RunSetup(player), c.playerRunning ? ExitPlayerRunning : ExitDone);
+    }
+    switch (c.since) {
+    case Since::Nothing:
+        break;
+    case Since::AnotherChosen:
+        WriteBytes(ini, std::regex_replace(ReadBytes(ini), std::regex("vis_quorvantis2\\.dll"),
+                                           "vis_avs.dll"));
+        break;
+    case Since::SettingsGone:
+        fs::remove(ini);
+        break;
+    }
+
+    const RunResult run = UninstallAsItsCopy(TheEntry());
+    EXPECT_EQ(run.code, ExitDone) << run.output;
+    std::string says = c.says;
+    if (const std::size_t at = says.find("<ini>"); at != std::string::npos) {
+        says.replace(at, 5, Utf8(ini));
+    }
+    EXPECT_NE(run.output.find(says + "\n"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, UninstallerLastWords, testing::ValuesIn(LastWordsCases),
+                         [](const testing::TestParamInfo<LastWordsCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The four keys are one choice: once the user has picked another plug-in in the player, all
 // four stay as the user left them, also those the user did not touch, so that the other

@@ -180,9 +180,10 @@ TEST(PluginFolderMissing, SaysSoAndExits1) {
     const std::wstring missing = (parent / L"нет такой").wstring();
     ChildProcess vishost = Start({Bin(L"vishost.exe"), L"--plugins", missing});
     EXPECT_EQ(vishost.Wait(RunTimeoutMs), 1);
-    const std::string start =
-        "vishost: " + Utf8FromWide(missing) + ": cannot read the folder: Windows error ";
-    EXPECT_EQ(vishost.Output().substr(0, start.size()), start) << vishost.Output();
+    EXPECT_EQ(vishost.Output(), "vishost: " + Utf8FromWide(missing) +
+                                    ": no such folder; check the path: --plugins takes the folder "
+                                    "a player lists its visualization plug-ins from (its Plugins "
+                                    "folder)\n");
 }
 
 } // namespace

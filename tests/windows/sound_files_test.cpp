@@ -78,7 +78,9 @@ TEST_P(UnplayableFile, IsRefusedOnOneLineThatSaysHowToConvertIt) {
     ASSERT_TRUE(Exists(wav)) << Utf8FromWide(wav) << ": " << NoFixture;
     ChildProcess vishost = Start({Bin(L"vishost.exe"), Plugin(), L"--wav", wav});
     EXPECT_EQ(vishost.Wait(RunTimeoutMs), 1);
-    EXPECT_EQ(vishost.Output(), "vishost: " + Utf8FromWide(wav) + ": " + f.error + "\n");
+    const std::string folder = Utf8FromWide(wav.substr(0, wav.find_last_of(L'\\') + 1));
+    EXPECT_EQ(vishost.Output(),
+              "vishost: " + Utf8FromWide(wav) + ": " + RefusalIn(f, folder) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, UnplayableFile,

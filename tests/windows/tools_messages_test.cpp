@@ -1,12 +1,16 @@
-// The lines vishost and bandmon give where a user gets something wrong, tried as a new user
-// would, under Wine: a folder given as a sound, an MP3 made by ffmpeg, a 64-bit DLL (a real one:
-// Debian's zlib for x64), a text file named as a plug-in, a plug-in path that leads nowhere, a
-// player's folder that is none, the usage errors, --seconds beyond the sound, bandmon's
-// intervals. Each is one line that says what the file or the value is and what to do; an error
-// is the whole output.
+// The lines vishost, bandmon and bandview give where a user gets something wrong, tried as a
+// new user would, under Wine: a folder given as a sound, an MP3 made by ffmpeg, an empty WAV, a
+// sound given as the plug-in, a 64-bit DLL (a real one: Debian's zlib for x64), a text file
+// named as a plug-in, paths that lead nowhere (named in full, with what to check), a player's
+// folder that is none, the usage errors, /? for help, --seconds beyond the sound, bandmon's
+// intervals, bandview's arguments. Each is one line that says what the file or the value is and
+// what to do; an error is the whole output. And --version, against the version header.
+#include "Quorvantis_vis2_version.h"
 #include "sound_files.h"
 #include "text.h"
 #include "vishost_watch.h"
+
+#include <winver.h>
 
 #include <cwchar>
 #include <string>
@@ -23,7 +27,8 @@ struct MessageCase {
     const wchar_t* program; // beside the test
     // The arguments; in them {dir} is a folder of the test's own, {plugin} our DLL, {recorder}
     // the recording plug-in, {x64} a 64-bit DLL and {text} a text file, both named vis_*.dll,
-    // {mp3} an MP3 made by ffmpeg, {short} a WAV of 0.3 s.
+    // {mp3} an MP3 made by ffmpeg (and {mp3wav} the WAV beside it that its hint names), {short}
+    // a WAV of 0.3 s, {empty} an empty one, {cwd} the current folder.
     std::vector<const wchar_t*> args;
     const char* line; // the same placeholders, in UTF-8
     int exitCode;
@@ -40,6 +45,7 @@ protected:
             CopyFileW(Bin(L"test_plugins\\zlib1_x64.dll").c_str(), Path(L"{x64}").c_str(), FALSE));
         ASSERT_TRUE(WriteFileBytes(Path(L"{text}"), std::string("not a program\n")));
         ASSERT_TRUE(WriteFileBytes(Path(L"{short}"), ToneWavAt(1000, 44100 * 3 / 10)));
+        ASSERT_TRUE(WriteFileBytes(Path(L"{empty}"), std::string()));
     }
 
     std::wstring Path(const std::wstring& placeholder) const {
@@ -52,11 +58,19 @@ protected:
         if (placeholder == L"{mp3}") {
             return SoundFilePath(SoundFileNamed("FfmpegMp3").file);
         }
+        if (placeholder == L"{mp3wav}") {
+            const std::wstring mp3 = Path(L"{mp3}");
+            return mp3.substr(0, mp3.rfind(L'.')) + L".wav";
+        }
+        if (placeholder == L"{cwd}") {
+            wchar_t folder[MAX_PATH] = L"";
+            GetCurrentDirectoryW(MAX_PATH, folder);
+            return folder;
+        }
         const std::pair<const wchar_t*, const wchar_t*> files[] = {
-            {L"{recorder}", L"vis_recorder.dll"},
-            {L"{x64}", L"vis_zlib64.dll"},
-            {L"{text}", L"vis_text.dll"},
-            {L"{short}", L"короткий.wav"},
+            {L"{recorder}", L"vis_recorder.dll"}, {L"{x64}", L"vis_zlib64.dll"},
+            {L"{text}", L"vis_text.dll"},         {L"{short}", L"короткий.wav"},
+            {L"{empty}", L"пустой.wav"},
         };
         for (const auto& [name, file] : files) {
             if (placeholder == name) {
@@ -68,8 +82,8 @@ protected:
 
     // `text` with every placeholder replaced by its path.
     std::wstring Expand(std::wstring text) const {
-        for (const wchar_t* p :
-             {L"{dir}", L"{plugin}", L"{recorder}", L"{x64}", L"{text}", L"{mp3}", L"{short}"}) {
+        for (const wchar_t* p : {L"{dir}", L"{plugin}", L"{recorder}", L"{x64}", L"{text}",
+                                 L"{mp3wav}", L"{mp3}", L"{short}", L"{empty}", L"{cwd}"}) {
             for (std::size_t at; (at = text.find(p)) != std::wstring::npos;) {
                 text.replace(at, std::wcslen(p), Path(p));
             }
@@ -107,11 +121,26 @@ const MessageCase MessageCases[] = {
      "vishost: {dir}: a folder, not a sound file; give --wav a WAV file",
      1,
      true},
+    // The conversion's command names the user's file.
     {"Mp3AsWav",
      L"vishost.exe",
      {L"{plugin}", L"--wav", L"{mp3}"},
-     "vishost: {mp3}: an MP3 file (with an ID3 tag), not WAV; convert it with: ffmpeg -i in.mp3 "
-     "out.wav",
+     "vishost: {mp3}: an MP3 file (with an ID3 tag), not WAV; convert it with: ffmpeg -i \"{mp3}\" "
+     "\"{mp3wav}\"",
+     1,
+     true},
+    {"EmptyWav",
+     L"vishost.exe",
+     {L"{plugin}", L"--wav", L"{empty}"},
+     "vishost: {empty}: an empty file (0 bytes); give a WAV file with sound in it",
+     1,
+     true},
+    // A sound given where the plug-in goes: what the user meant.
+    {"WavAsPlugin",
+     L"vishost.exe",
+     {L"{short}"},
+     "vishost: {short}: a WAV file, not a DLL; did you mean --wav? vishost PLUGIN.dll --wav "
+     "\"{short}\"",
      1,
      true},
     {"SixtyFourBitDll",
@@ -127,11 +156,30 @@ const MessageCase MessageCases[] = {
      "vishost: {text}: not a DLL: no Windows program header (MZ) at its start",
      1,
      true},
+    // Paths that lead nowhere: named in full, and what to check.
     {"MissingPlugin",
      L"vishost.exe",
      {L"{dir}\\нет такого.dll"},
-     "vishost: {dir}\\нет такого.dll: no such file; give the path of a visualization plug-in's "
-     "DLL",
+     "vishost: {dir}\\нет такого.dll: no such file; check its name and folder",
+     1,
+     true},
+    {"MissingWavGivenRelative",
+     L"vishost.exe",
+     {L"{plugin}", L"--wav", L"нет такого.wav"},
+     "vishost: {cwd}\\нет такого.wav: no such file; check its name and folder",
+     1,
+     true},
+    {"WavInAMissingFolder",
+     L"vishost.exe",
+     {L"{plugin}", L"--wav", L"{dir}\\нет папки\\звук.wav"},
+     "vishost: {dir}\\нет папки\\звук.wav: no such folder as {dir}\\нет папки; check the path",
+     1,
+     true},
+    {"MissingPluginsFolder",
+     L"vishost.exe",
+     {L"--plugins", L"{dir}\\нет папки"},
+     "vishost: {dir}\\нет папки: no such folder; check the path: --plugins takes the folder a "
+     "player lists its visualization plug-ins from (its Plugins folder)",
      1,
      true},
     {"MissingPlayerFolder",
@@ -220,6 +268,13 @@ const MessageCase MessageCases[] = {
      "vishost: --pause 5: the playlist plays 0.30 s; give a time within it",
      2,
      true},
+    // Help, also as Windows programs are asked for it.
+    {"HelpAsWindowsAsksForIt",
+     L"vishost.exe",
+     {L"/?"},
+     "usage: vishost PLUGIN.dll [OPTIONS]",
+     0,
+     false},
     // Not an error: said, and played.
     {"SecondsBeyondTheSound",
      L"vishost.exe",
@@ -248,9 +303,94 @@ const MessageCase MessageCases[] = {
      "bandmon: unknown argument --loud; see bandmon --help",
      2,
      true},
+    {"BandmonHelpAsWindowsAsksForIt",
+     L"bandmon.exe",
+     {L"/?"},
+     "usage: bandmon [--once] [--interval MS] [--wait MS] [--ansi] [--version]",
+     0,
+     false},
+    // bandview's arguments, with its output redirected: the lines of the other tools.
+    {"BandviewUnknownArgument",
+     L"bandview.exe",
+     {L"--loud"},
+     "bandview: unknown argument --loud; see bandview --help",
+     2,
+     true},
+    {"BandviewArgumentAfterDiagnose",
+     L"bandview.exe",
+     {L"--diagnose", L"--verbose"},
+     "bandview: unknown argument --verbose; see bandview --help",
+     2,
+     true},
+    {"BandviewHelpAsWindowsAsksForIt",
+     L"bandview.exe",
+     {L"/?"},
+     "usage: bandview [--diagnose | --version | --help]",
+     0,
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolMessage, testing::ValuesIn(MessageCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the version ------------------------------------------------------------------------
+
+// The version as the header has it in numbers, "3.0.0.0".
+std::string HeaderVersion() {
+    return std::to_string(QUORVANTIS_VERSION_MAJOR) + "." +
+           std::to_string(QUORVANTIS_VERSION_MINOR) + "." +
+           std::to_string(QUORVANTIS_VERSION_PATCH) + "." +
+           std::to_string(QUORVANTIS_VERSION_TWEAK);
+}
+
+class ToolVersion : public testing::TestWithParam<const wchar_t*> {};
+
+// "vishost (Quorvantis_vis2) 3.0.0.0": the tool, the product, the project's one version.
+TEST_P(ToolVersion, IsTheProductsOne) {
+    const std::wstring tool = GetParam();
+    ChildProcess child = Start({Bin(tool + L".exe"), L"--version"});
+    EXPECT_EQ(child.Wait(RunTimeoutMs), 0);
+    EXPECT_EQ(child.Output(),
+              Utf8FromWide(tool) + " (" QUORVANTIS_PRODUCT ") " + HeaderVersion() + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolVersion, testing::Values(L"vishost", L"bandmon", L"bandview"),
+                         [](const auto& info) { return Utf8FromWide(info.param); });
+
+// A string of bandview.exe's version block, in its one translation (English, Unicode).
+std::string VersionString(const std::vector<char>& block, const wchar_t* name) {
+    void* value = nullptr;
+    UINT length = 0;
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueW(block.data(), key.c_str(), &value, &length) || length == 0) {
+        return "(none)";
+    }
+    return Utf8FromWide(static_cast<const wchar_t*>(value));
+}
+
+// What Explorer shows of bandview.exe: the product's version, and the name its shortcut has.
+TEST(BandviewVersionBlock, HoldsTheProductsVersionAndTheShortcutsName) {
+    const std::wstring file = Bin(L"bandview.exe");
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << "no version block";
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(file.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS,
+              static_cast<DWORD>(QUORVANTIS_VERSION_MAJOR << 16 | QUORVANTIS_VERSION_MINOR));
+    EXPECT_EQ(fixed->dwFileVersionLS,
+              static_cast<DWORD>(QUORVANTIS_VERSION_PATCH << 16 | QUORVANTIS_VERSION_TWEAK));
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+    EXPECT_EQ(VersionString(block, L"FileVersion"), HeaderVersion());
+    EXPECT_EQ(VersionString(block, L"ProductVersion"), HeaderVersion());
+    EXPECT_EQ(VersionString(block, L"ProductName"), "Quorvantis_vis2");
+    EXPECT_EQ(VersionString(block, L"FileDescription"), "Quorvantis bands");
+    EXPECT_EQ(VersionString(block, L"OriginalFilename"), "bandview.exe");
+}
 
 } // namespace

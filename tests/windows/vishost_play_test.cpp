@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -195,7 +196,7 @@ TEST(VishostConfig, ReturnsOnceTheBoxIsDismissed) {
 struct BadWavCase {
     const char* name;
     std::vector<std::uint8_t> bytes; // empty: the file is not created
-    const char* message;
+    const char* message;             // {path}: the file's; {stem}: that without its ".wav"
 };
 
 class VishostBadWav : public testing::TestWithParam<BadWavCase> {};
@@ -212,25 +213,37 @@ TEST_P(VishostBadWav, NamesTheFileAndExits1) {
     ChildProcess vishost = Start({Bin(L"vishost.exe"), Plugin(), L"--wav", path});
     EXPECT_EQ(vishost.Wait(RunTimeoutMs), 1);
     const std::string out = vishost.Output();
-    const std::string start = "vishost: " + Utf8FromWide(path) + ": " + c.message;
+    std::string message = c.message;
+    const std::string file = Utf8FromWide(path);
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"{path}", file},
+          std::pair<std::string, std::string>{"{stem}", file.substr(0, file.size() - 4)}}) {
+        for (std::size_t at; (at = message.find(name)) != std::string::npos;) {
+            message.replace(at, name.size(), value);
+        }
+    }
+    const std::string start = "vishost: " + file + ": " + message;
     EXPECT_EQ(out.substr(0, start.size()), start) << out;
     EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line:\n" << out;
 }
 
 const BadWavCase BadWavCases[] = {
-    // The rest of the line is the system's own wording.
-    {"Missing", {}, "cannot open: Windows error 2 ("},
+    {"Missing", {}, "no such file; check its name and folder\n"},
+    // The conversions name the file, and the WAV to make beside it.
     {"Text",
      {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'a', 'v', 'e', ' ', 'f', 'i', 'l', 'e'},
-     "not a WAV file (no RIFF/WAVE header); give a WAV file, or make one with: ffmpeg -i FILE "
-     "out.wav\n"},
-    {"HeaderOnly", {'R', 'I', 'F', 'F', 100, 0, 0, 0, 'W', 'A', 'V', 'E'}, "no fmt chunk\n"},
+     "not a WAV file (no RIFF/WAVE header); give a WAV file, or make one with: ffmpeg -i "
+     "\"{path}\" \"{stem}-pcm.wav\"\n"},
+    {"HeaderOnly",
+     {'R', 'I', 'F', 'F', 100, 0, 0, 0, 'W', 'A', 'V', 'E'},
+     "no fmt chunk; the file is damaged: make it again from its source\n"},
     // A-law, mono, 8 kHz, one sample (0xD5, A-law's silence): a format vishost names and says
     // how to convert.
     {"ALaw",
      wavtest::Riff({wavtest::Chunk("fmt ", wavtest::FmtBody({6, 1, 8000, 8})),
                     wavtest::Chunk("data", {0xD5})}),
-     "not playable: A-law (format tag 0x0006); convert it with: sox in.wav -b 16 out.wav\n"},
+     "not playable: A-law (format tag 0x0006); convert it with: sox \"{path}\" -b 16 "
+     "\"{stem}-16bit.wav\"\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, VishostBadWav, testing::ValuesIn(BadWavCases),

@@ -873,9 +873,14 @@ const NothingCase NothingCases[] = {
          return NoAutoexec + "no visplugin_autoexec in " + ini + ", and Winamp's default is 0" +
                 Todo;
      }},
+    // No file to set anything in: what makes it.
     {"NoWinampIniYet", nullptr,
      [](const std::string& ini, const std::string&) {
-         return NoAutoexec + ini + " is not there yet, so visplugin_autoexec is 0" + Todo;
+         return NoAutoexec + ini +
+                " is not there yet: Winamp makes it when it first runs, with none chosen): run "
+                "the plug-in's installer, which makes it, or start Winamp, choose a plug-in under "
+                "Options > Preferences > Plug-ins > Visualization and tick \"Autoexecute "
+                "visualization plug-in on play\".";
      }},
     {"NoPluginChosen", "visplugin_autoexec=1\r\n",
      [](const std::string& ini, const std::string&) {
