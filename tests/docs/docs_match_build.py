@@ -40,7 +40,8 @@ CLAIMS = [
     # Figures quoted from the doc that measured them: each must stand there.
     ("README.md", r"`make test` about (\d+ min \d+ s) more", "quote",
      "docs/building-and-testing.md"),
-    ("README.md", r"\((\d+ s) from a built tree", "quote", "docs/building-and-testing.md"),
+    ("README.md", r"\(((?:\d+ min )?\d+ s) from a built tree", "quote",
+     "docs/building-and-testing.md"),
 ]
 
 objdump, source_dir = sys.argv[1:3]
