@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -19,11 +20,24 @@ class SmallDrive {
 public:
     SmallDrive() {
         char unixPath[MAX_PATH] = "";
+        char kib[32] = "";
         GetEnvironmentVariableA("QUORVANTIS_SMALL_DRIVE", unixPath, MAX_PATH);
+        GetEnvironmentVariableA("QUORVANTIS_SMALL_DRIVE_KIB", kib, sizeof kib);
         folder_ = WindowsPathOf(unixPath);
+        ULARGE_INTEGER total{};
         if (unixPath[0] == '\0' || folder_.empty() || !std::filesystem::is_directory(folder_)) {
             ADD_FAILURE() << "no small drive at QUORVANTIS_SMALL_DRIVE=" << unixPath
                           << " (the small_drive fixture mounts it)";
+            folder_.clear();
+        } else if (!GetDiskFreeSpaceExW(folder_.c_str(), nullptr, &total, nullptr) ||
+                   total.QuadPart > std::strtoull(kib, nullptr, 10) * 1024) {
+            // Where Wine does not see the mount (a Wine whose mount namespace missed it), the
+            // folder is on the disk below, which LeaveFree would fill for every program.
+            ADD_FAILURE() << "Wine does not see the small drive at " << unixPath << ": "
+                          << total.QuadPart << " bytes there, more than the "
+                          << (kib[0] != '\0' ? kib : "(QUORVANTIS_SMALL_DRIVE_KIB unset)")
+                          << " KiB mounted";
+            folder_.clear();
         }
     }
     // Takes away all that the test put there.
@@ -49,7 +63,7 @@ public:
     // where it has less than that already, or the file could not be written.
     bool LeaveFree(std::uint64_t left) {
         const std::uint64_t free = Free();
-        if (free < left) {
+        if (folder_.empty() || free < left) {
             return false;
         }
         const std::string filler(static_cast<std::size_t>(free - left), '\0');
