@@ -20,6 +20,26 @@ presets=(native native-asan mingw32)
 export QUORVANTIS_WINE_RERUNS=$root/$logs/wine-reruns.log
 : >"$QUORVANTIS_WINE_RERUNS"
 
+# The free space under build/, at the start and at its lowest ("START LOWEST" in bytes, in
+# disk.log): a disk that runs full fails tests in ways that do not say so, and cuts the logs.
+free_bytes() { df -P -B1 build 2>/dev/null | awk 'NR == 2 { print $4 }'; }
+start_free=$(free_bytes)
+rm -f "$logs/disk.log"
+if [[ $start_free =~ ^[0-9]+$ ]]; then
+  (
+    lowest=$start_free
+    echo "$start_free $lowest" >"$logs/disk.log"
+    while sleep 1; do
+      free=$(free_bytes)
+      if [[ $free =~ ^[0-9]+$ ]] && ((free < lowest)); then
+        lowest=$free
+        echo "$start_free $lowest" >"$logs/disk.log"
+      fi
+    done
+  ) &
+  disk_watch=$!
+fi
+
 # The Windows tests' Wine sessions start first: on a fresh clone each makes its prefix, which
 # takes a while, and not while the tests wait on real time. Those are the shared one and the
 # prefixes ctest lends (it lends the lowest free one, so with JOBS at a time no more than JOBS).
@@ -48,6 +68,7 @@ while ((${#running[@]} > 0)); do
   unset "running[$done]"
 done
 scripts/wine-run --stop-tests
+[[ -z ${disk_watch:-} ]] || kill "$disk_watch" 2>/dev/null
 
 echo
 scripts/test-summary.py "$logs" native=build/native native-asan=build/native-asan \

@@ -139,6 +139,26 @@ def preset_summary(preset, build, logs):
     return counts, failed, finished
 
 
+# Below this much free space at its lowest, the run is said to have filled the disk.
+DISK_NEARLY_FULL = 256 * 1024 * 1024
+
+
+def disk_summary(disk_log):
+    """The line on the free space under build/ during the run, from disk.log ("START LOWEST"
+    in bytes); None without it."""
+    try:
+        with open(disk_log, encoding="utf-8") as f:
+            start, lowest = (int(n) for n in f.read().split())
+    except (OSError, ValueError):
+        return None
+    gb = 1000 ** 3
+    line = (f"  disk         {start / gb:.1f} GB free under build/ at the start, "
+            f"{lowest / gb:.1f} GB at the lowest")
+    if lowest < DISK_NEARLY_FULL:
+        line += "; the disk ran full, which fails tests and cuts their logs: free some space"
+    return line
+
+
 def main():
     if len(sys.argv) < 3 or any("=" not in a for a in sys.argv[2:]):
         sys.exit(__doc__)
@@ -182,6 +202,9 @@ def main():
                     print("  " + line.rstrip("\n"))
                     ok = ok and ": FAILED" not in line
                     total["failed"] += ": FAILED" in line
+    disk_line = disk_summary(os.path.join(logs, "disk.log"))
+    if disk_line:
+        print(disk_line)
     print(f"tests: {total['passed']} passed, {total['skipped']} skipped, {total['failed']} failed")
     return 0 if ok else 1
 
