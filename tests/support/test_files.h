@@ -3,8 +3,11 @@
 // Cyrillic letters and spaces included).
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,7 +33,14 @@ public:
             root_ = fs::temp_directory_path() / ("quorvantis_test_" + std::to_string(random()));
         } while (!fs::create_directory(root_, error) && !error);
         path_ = root_ / name;
-        fs::create_directories(path_, error);
+        if (!error) {
+            fs::create_directories(path_, error);
+        }
+        if (error) {
+            // A full disk, say: the test's own failure then follows, and this says why.
+            std::fprintf(stderr, "TempFolder: cannot make %s: %s\n", path_.u8string().c_str(),
+                         error.message().c_str());
+        }
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -52,9 +62,14 @@ private:
 inline bool WriteFileBytes(const fs::path& path, const void* data, std::size_t size) {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
+    errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
     out.close();
+    if (!out) {
+        std::fprintf(stderr, "WriteFileBytes: cannot write %s: %s\n", path.u8string().c_str(),
+                     errno != 0 ? std::strerror(errno) : "the stream failed");
+    }
     return static_cast<bool>(out);
 }
 inline bool WriteFileBytes(const fs::path& path, std::string_view bytes) {
