@@ -3,8 +3,9 @@
 # seconds, all side by side, each preset's output shown as it ends, then a short summary
 # (scripts/test-summary.py): for each preset the test cases that ran, passed, were skipped and
 # failed, with the name of each that failed, every program that the Wine runner ran a second
-# time, and the fuzz runs. The Wine sessions of the Windows tests are ended afterwards, also when
-# a test fails. The logs stay in build/test-logs. Exits non-zero when anything failed.
+# time, the fuzz runs, and the free disk space at the start and at its lowest. The Wine sessions
+# of the Windows tests are ended afterwards, also when a test fails. The logs stay in
+# build/test-logs. Exits non-zero when anything failed.
 #
 #   scripts/run-tests.sh JOBS FUZZ_SECONDS
 set -uo pipefail

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The summary at the end of `make test`: for each preset the test cases that ran, passed, were
 skipped and failed, with the name of every case that failed; every program that scripts/wine-run
-ran a second time; the fuzz runs; and one closing line for the whole run. It exits 1 when
-anything failed or a preset did not run to its end, else 0.
+ran a second time; the fuzz runs; the free disk space; and one closing line for the whole run.
+It exits 1 when anything failed or a preset did not run to its end, else 0.
 
 A ctest entry may hold many cases: under Wine a GoogleTest program's cases all run in one entry
 (tests/CMakeLists.txt). So the cases are counted from what each entry printed, as ctest keeps it
@@ -12,8 +12,8 @@ line with their result, are also written to LOGS/PRESET.cases.
 
     test-summary.py LOGS PRESET=BUILD_FOLDER...
 
-LOGS holds PRESET.log (ctest's output for each preset) and, if they are there, wine-reruns.log
-and fuzz.log.
+LOGS holds PRESET.log (ctest's output for each preset) and, if they are there, wine-reruns.log,
+fuzz.log and disk.log.
 """
 import os
 import re

@@ -36,6 +36,21 @@ grep -qx '    FAILED Scratch.FailsOnPurpose' <<<"$out" ||
   fail "the failing case of its own entry is not named"
 grep -qx 'tests: 4 passed, 2 skipped, 2 failed' <<<"$out" || fail "the closing line is not so"
 
+# The free disk space under build/ ("START LOWEST" in bytes, as run-tests.sh records it), and the
+# line it gives: a disk that ran full (under 256 MiB free at the lowest) is said to have.
+disk_cases=(
+  "50000000000 42500000000"
+  "  disk         50.0 GB free under build/ at the start, 42.5 GB at the lowest"
+  "9000000000 100000000"
+  "  disk         9.0 GB free under build/ at the start, 0.1 GB at the lowest; the disk ran full, which fails tests and cuts their logs: free some space"
+)
+for ((i = 0; i < ${#disk_cases[@]}; i += 2)); do
+  echo "${disk_cases[i]}" >"$work/logs/disk.log"
+  out=$("$summary" "$work/logs" scratch="$work/build")
+  grep -qxF -- "${disk_cases[i + 1]}" <<<"$out" ||
+    fail "for free space ${disk_cases[i]} the summary does not say: ${disk_cases[i + 1]}"
+done
+
 if ((failures > 0)); then
   echo "$failures check(s) failed"
   exit 1
