@@ -30,7 +30,7 @@ if [[ $start_free =~ ^[0-9]+$ ]]; then
   (
     lowest=$start_free
     echo "$start_free $lowest" >"$logs/disk.log"
-    while sleep 1; do
+    while kill -0 $$ 2>/dev/null && sleep 1; do # (ends with this script, also on Ctrl+C)
       free=$(free_bytes)
       if [[ $free =~ ^[0-9]+$ ]] && ((free < lowest)); then
         lowest=$free
